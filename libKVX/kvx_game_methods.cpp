@@ -1,0 +1,361 @@
+#include "kvx_game_methods.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform.h"
+#include "text.h"
+
+// Settings: live for the whole process; engine_settings_reset restores them.
+int fullscreen = 1;
+int parachute = 1;
+int full_flip = 1;
+int drects_enabled = 1;
+int drect_cols = 8, drect_rows = 8;
+int noaudio = 0;
+int audio_open = 0;
+float music_volume = 0.75f;
+float effects_volume = 0.75f;
+int audio_on = 1;
+int screen_width = 800, screen_height = 600;
+int screen_depth = 0;
+int grayscale = 0;
+int icon_resource = 0;
+int online_unavailable = 0;
+
+namespace {
+
+constexpr const char* WINDOW_CLASS = "QuilloGames_app";
+constexpr int MAX_AT_QUIT = 8;
+
+// Shut-down state: the exit function (replaceable by tests) and the
+// functions other modules ask engine_quit to run.
+struct QuitState {
+    void (*exit_fn)(int) = std::exit;
+    void (*at_quit[MAX_AT_QUIT])() = {};
+    int at_quit_count = 0;
+    bool quitting = false;
+};
+QuitState quit_state;
+
+void default_nothing() {}
+void default_focus_changed(int lost);
+const char* default_title() { return "Quillo Games - Untitled"; }
+const char* default_short_name() { return "Untitled"; }
+const char* default_version() { return "1.0"; }
+const char* default_web_tag_prefix() { return "unknown"; }
+const char* default_web_url() { return "http://www.quillogames.example/auto.cgi"; }
+int default_load_movies() { return 0; }
+int default_preload() { return 0; }
+Movie* default_find_movie(const char*) { return nullptr; }
+void default_open_web_page(const char*) {}
+void default_exit_game() { engine_quit(0); }
+void default_request_quit()
+{
+    game_methods->save_state();
+    game_methods->exit_game();
+}
+void default_focus_changed(int) {}
+
+// Reads an integer whose base follows from its prefix, as strtol with base 0.
+int option_number(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 0)); }
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// WxH or WxHxBpp.
+void parse_geometry(const char* g)
+{
+    const char* x = std::strchr(g, 'x');
+    if (!x || !is_digit(g[0]) || !is_digit(x[1]))
+        fatal_error("parse_args", __FILE__, __LINE__,
+                    "bad format for -geom. use WxHxBpp, or WxH. Example: 800x600x16");
+    screen_width = option_number(g);
+    screen_height = option_number(x + 1);
+    const char* x2 = std::strchr(x + 1, 'x');
+    if (x2 && is_digit(x2[1]))
+        screen_depth = option_number(x2 + 1);
+}
+
+// Shows a message box through a desktop dialog tool when there is a desktop;
+// the dialog is not waited for.
+void desktop_message_box(const char* text)
+{
+    if (std::getenv("KVX_NO_MESSAGE_BOX"))
+        return;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return;
+    if (platform_has_program("zenity")) {
+        const char* argv[] = {"zenity", "--error", "--title=Error", "--no-markup", "--text", text, nullptr};
+        platform_spawn(argv, nullptr);
+    } else if (platform_has_program("kdialog")) {
+        const char* argv[] = {"kdialog", "--title", "Error", "--error", text, nullptr};
+        platform_spawn(argv, nullptr);
+    } else if (platform_has_program("xmessage")) {
+        const char* argv[] = {"xmessage", "-center", "-title", "Error", text, nullptr};
+        platform_spawn(argv, nullptr);
+    }
+}
+
+}  // namespace
+
+GameMethods engine_methods = {
+    .next = nullptr,
+    .run = engine_run,
+    .early_init = default_nothing,
+    .parse_args = engine_parse_args,
+    .load_config = default_nothing,
+    .load_data = default_nothing,
+    .open_wad = engine_open_wad,
+    .pre_video = default_nothing,
+    .init_system = engine_init_system,
+    .post_system = default_nothing,
+    .load_movies = default_load_movies,
+    .start_splash = default_nothing,
+    .preload = default_preload,
+    .post_preload = default_nothing,
+    .splash_done = default_nothing,
+    .focus_changed = default_focus_changed,
+    .title = default_title,
+    .short_name = default_short_name,
+    .version = default_version,
+    .find_movie = default_find_movie,
+    .request_quit = default_request_quit,
+    .exit_game = default_exit_game,
+    .save_state = default_nothing,
+    .web_url = default_web_url,
+    .open_web_page = default_open_web_page,
+    .web_tag_prefix = default_web_tag_prefix,
+    .after_frame = default_nothing,
+};
+
+GameMethods* game_methods = &engine_methods;
+
+void resolve_game_methods()
+{
+    register_game_methods();
+    GameMethods* front = game_methods;
+    // Every hook slot, in order: the first filled slot along the chain wins.
+    auto fill = [front](auto GameMethods::*slot) {
+        for (GameMethods* node = front; node && !(front->*slot); node = node->next)
+            front->*slot = node->*slot;
+    };
+    fill(&GameMethods::run);
+    fill(&GameMethods::early_init);
+    fill(&GameMethods::parse_args);
+    fill(&GameMethods::load_config);
+    fill(&GameMethods::load_data);
+    fill(&GameMethods::open_wad);
+    fill(&GameMethods::pre_video);
+    fill(&GameMethods::init_system);
+    fill(&GameMethods::post_system);
+    fill(&GameMethods::load_movies);
+    fill(&GameMethods::start_splash);
+    fill(&GameMethods::preload);
+    fill(&GameMethods::post_preload);
+    fill(&GameMethods::splash_done);
+    fill(&GameMethods::focus_changed);
+    fill(&GameMethods::title);
+    fill(&GameMethods::short_name);
+    fill(&GameMethods::version);
+    fill(&GameMethods::find_movie);
+    fill(&GameMethods::request_quit);
+    fill(&GameMethods::exit_game);
+    fill(&GameMethods::save_state);
+    fill(&GameMethods::web_url);
+    fill(&GameMethods::open_web_page);
+    fill(&GameMethods::web_tag_prefix);
+    fill(&GameMethods::after_frame);
+}
+static_assert(sizeof(GameMethods) == 27 * sizeof(void*), "resolve_game_methods must fill every hook");
+
+int engine_main(int argc, char** argv)
+{
+    resolve_game_methods();
+    return game_methods->run(argc, argv);
+}
+
+int engine_parse_args(int argc, char** argv)
+{
+    // An option that takes values and stands last is an error, not a read
+    // past the end of argv.
+    auto value = [&](int i, const char* option) -> const char* {
+        if (i >= argc)
+            fatal_error("parse_args", __FILE__, __LINE__, "option %s needs a value", option);
+        return argv[i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) {
+            engine_quit(0);
+        } else if (!std::strcmp(a, "-w")) {
+            fullscreen = 0;
+        } else if (!std::strcmp(a, "-f")) {
+            fullscreen = 1;
+        } else if (!std::strcmp(a, "-P")) {
+            parachute = 0;
+        } else if (!std::strcmp(a, "-F")) {
+            full_flip = 0;
+        } else if (!std::strcmp(a, "-geom")) {
+            parse_geometry(value(++i, "-geom"));
+        } else if (!std::strcmp(a, "-grayscale")) {
+            grayscale = 1;
+        } else if (!std::strcmp(a, "-U")) {
+            int c = option_number(value(i + 1, "-U"));
+            int r = option_number(value(i + 2, "-U"));
+            i += 2;
+            drects_enabled = 1;
+            drect_cols = c;
+            drect_rows = r;
+        } else if (!std::strcmp(a, "-u")) {
+            drects_enabled = 0;
+        } else if (!std::strcmp(a, "--noaudio") || !std::strcmp(a, "-A")) {
+            noaudio = 1;
+            audio_on = 0;
+        } else {
+            warning_log("bogus argument \"%s\"", a);
+        }
+    }
+    return argc;
+}
+
+Wad* engine_open_wad()
+{
+    fatal_error("unknown", __FILE__, __LINE__, "Could not open wad file. ");
+}
+
+int engine_init_system()
+{
+    Uint32 flags = SDL_INIT_VIDEO | (noaudio ? 0 : SDL_INIT_AUDIO) | (parachute ? 0 : SDL_INIT_NOPARACHUTE);
+    if (SDL_Init(flags) < 0) {
+        noaudio = 1;
+        audio_on = 0;
+        if (SDL_Init(SDL_INIT_VIDEO | (parachute ? 0 : SDL_INIT_NOPARACHUTE)) < 0)
+            fatal_error("init_system", __FILE__, __LINE__, "Init failed");
+    }
+    if (!noaudio) {
+        // A machine without a sound device plays silently rather than not at all.
+        if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
+            std::fprintf(stderr, "Audio disabled: %s\n", Mix_GetError());
+            noaudio = 1;
+            audio_on = 0;
+        } else {
+            audio_open = 1;
+            Mix_VolumeMusic(static_cast<int>(music_volume * 128));
+        }
+    }
+    SDL_EnableKeyRepeat(500, 30);
+    SDL_EnableUNICODE(1);
+    SDL_WM_SetCaption(game_methods->title(), nullptr);
+    return 0;
+}
+
+int engine_run(int argc, char** argv)
+{
+    game_methods->early_init();
+    set_env("SDL_VIDEO_CENTERED", "1");
+    set_env("MALLOC_OPTIONS", "A");
+    game_methods->parse_args(argc, argv);
+    if (activate_existing(game_methods->title(), WINDOW_CLASS))
+        return 0;
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    game_methods->load_config();
+    game_methods->load_data();
+    game_methods->open_wad();
+    game_methods->pre_video();
+    game_methods->init_system();
+    game_methods->post_system();
+    game_methods->load_movies();
+    game_methods->start_splash();
+    engine_quit(0);
+}
+
+void engine_at_quit(void (*fn)())
+{
+    if (quit_state.at_quit_count < MAX_AT_QUIT)
+        quit_state.at_quit[quit_state.at_quit_count++] = fn;
+}
+
+void engine_quit(int status)
+{
+    if (!quit_state.quitting) {
+        // A fatal error raised while shutting down must not shut down twice.
+        quit_state.quitting = true;
+        if (audio_open) {
+            Mix_CloseAudio();
+            audio_open = 0;
+        }
+        SDL_Quit();
+        for (int i = 0; i < quit_state.at_quit_count; ++i)
+            quit_state.at_quit[i]();
+        quit_state.quitting = false;
+    }
+    quit_state.exit_fn(status);
+    std::abort();  // an exit function that returned
+}
+
+void system_error_box(const char* text, int with_system_error)
+{
+    char buf[1024];
+    int err = errno;
+    if (with_system_error)
+        std::snprintf(buf, sizeof buf, "%s\nSystem error [%d]: %s\n", text ? text : "", err, std::strerror(err));
+    else
+        std::snprintf(buf, sizeof buf, "%s", text ? text : "");
+    std::fputs(buf, stderr);
+    if (!with_system_error)
+        std::fputc('\n', stderr);
+    desktop_message_box(buf);
+}
+
+void fatal_error(const char* func, const char* file, int line, const char* fmt, ...)
+{
+    int err = errno;
+    char text[512];
+    int n = std::snprintf(text, sizeof text, "Error: ");
+    va_list ap;
+    va_start(ap, fmt);
+    n += std::vsnprintf(text + n, sizeof text - n, fmt, ap);
+    va_end(ap);
+    if (n < static_cast<int>(sizeof text))
+        std::snprintf(text + n, sizeof text - n, " (in function %s in %s:%d).\n", func, file, line);
+    errno = err;
+    system_error_box(text, 1);
+    engine_quit(1);
+}
+
+void warning_log(const char* fmt, ...)
+{
+    if (!std::getenv("KVX_WARNINGS"))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+}
+
+void engine_set_exit_function(void (*fn)(int status)) { quit_state.exit_fn = fn ? fn : std::exit; }
+
+void engine_settings_reset()
+{
+    fullscreen = 1;
+    parachute = 1;
+    full_flip = 1;
+    drects_enabled = 1;
+    drect_cols = drect_rows = 8;
+    noaudio = 0;
+    audio_open = 0;
+    music_volume = effects_volume = 0.75f;
+    audio_on = 1;
+    screen_width = 800;
+    screen_height = 600;
+    screen_depth = 0;
+    grayscale = 0;
+    icon_resource = 0;
+}

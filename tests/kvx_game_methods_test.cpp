@@ -1,0 +1,146 @@
+#include "kvx_game_methods.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tobo.h"
+
+namespace {
+
+struct Quit {
+    int status;
+};
+[[noreturn]] void throw_quit(int status) { throw Quit{status}; }
+
+class GameMethodsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine_settings_reset();
+        engine_set_exit_function(throw_quit);
+    }
+    void TearDown() override
+    {
+        engine_set_exit_function(nullptr);
+        engine_settings_reset();
+    }
+};
+
+TEST_F(GameMethodsTest, ResolutionFillsGameGapsWithEngineDefaults)
+{
+    game_methods = &engine_methods;
+    resolve_game_methods();
+    ASSERT_EQ(game_methods, &tobo_methods);
+    EXPECT_EQ(game_methods->next, &engine_methods);
+    EXPECT_STREQ(game_methods->version(), "1.01");
+    EXPECT_STREQ(game_methods->next->version(), "1.0");  // the super call reaches the default
+    EXPECT_STREQ(game_methods->next->title(), "Quillo Games - Untitled");
+    EXPECT_STREQ(game_methods->title(), "Quillo Games - Tamsi Voro");
+    EXPECT_EQ(game_methods->parse_args, engine_methods.parse_args);
+    EXPECT_EQ(game_methods->init_system, engine_methods.init_system);
+    // Every slot of the front record is filled.
+    auto** slots = reinterpret_cast<void**>(game_methods);
+    for (size_t i = 1; i < sizeof(GameMethods) / sizeof(void*); ++i)
+        EXPECT_NE(slots[i], nullptr) << "slot " << i;
+    game_methods = &engine_methods;
+}
+
+struct ArgsCase {
+    std::vector<std::string> words;
+    int width, height, depth, drects, cols, rows, full;
+};
+
+TEST_F(GameMethodsTest, OptionParser)
+{
+    const ArgsCase cases[] = {
+        {{"-geom", "1024x768"}, 1024, 768, 0, 1, 8, 8, 1},
+        {{"-geom", "800x600x32"}, 800, 600, 32, 1, 8, 8, 1},
+        {{"-geom", "01000x600x0x10"}, 512, 600, 16, 1, 8, 8, 1},  // prefixes choose the base
+        {{"-U", "4", "3"}, 800, 600, 0, 1, 4, 3, 1},
+        {{"-U", "4", "3", "-u"}, 800, 600, 0, 0, 4, 3, 1},
+        {{"-w", "bogus", "-f", "-w"}, 800, 600, 0, 1, 8, 8, 0},
+    };
+    for (const ArgsCase& c : cases) {
+        engine_settings_reset();
+        std::vector<char*> argv{const_cast<char*>("tamsi")};
+        for (const std::string& w : c.words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        EXPECT_EQ(engine_parse_args(static_cast<int>(argv.size()), argv.data()), static_cast<int>(argv.size()));
+        EXPECT_EQ(screen_width, c.width);
+        EXPECT_EQ(screen_height, c.height);
+        EXPECT_EQ(screen_depth, c.depth);
+        EXPECT_EQ(drects_enabled, c.drects);
+        EXPECT_EQ(drect_cols, c.cols);
+        EXPECT_EQ(drect_rows, c.rows);
+        EXPECT_EQ(fullscreen, c.full);
+    }
+}
+
+TEST_F(GameMethodsTest, OptionFlags)
+{
+    char* argv[] = {const_cast<char*>("tamsi"), const_cast<char*>("-P"), const_cast<char*>("-F"),
+                    const_cast<char*>("-grayscale"), const_cast<char*>("-A")};
+    engine_parse_args(5, argv);
+    EXPECT_EQ(parachute, 0);
+    EXPECT_EQ(full_flip, 0);
+    EXPECT_EQ(grayscale, 1);
+    EXPECT_EQ(noaudio, 1);
+    EXPECT_EQ(audio_on, 0);
+}
+
+TEST_F(GameMethodsTest, BadCommandLinesEndTheProgram)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"-w", "--help"}, 0, ""},
+        {{"-h"}, 0, ""},
+        {{"-geom", "x600"}, 1, "bad format for -geom"},
+        {{"-geom", "800"}, 1, "bad format for -geom"},
+        {{"-geom", "800x"}, 1, "bad format for -geom"},
+        {{"-geom"}, 1, "-geom needs a value"},
+        {{"-U", "4"}, 1, "-U needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv{const_cast<char*>("tamsi")};
+        for (const std::string& w : c.words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            engine_parse_args(static_cast<int>(argv.size()), argv.data());
+        } catch (const Quit& q) {
+            status = q.status;
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status) << c.words[0];
+        EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        if (c.status == 0) {
+            EXPECT_EQ(err, "");
+        }
+    }
+}
+
+TEST_F(GameMethodsTest, FatalErrorMessageHasTheStandardShape)
+{
+    testing::internal::CaptureStderr();
+    int status = -1;
+    errno = ENOENT;
+    try {
+        fatal_error("unknown", "kvx_game_methods.cpp", 42, "Could not open wad file. ");
+    } catch (const Quit& q) {
+        status = q.status;
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err.rfind("Error: Could not open wad file.  (in function unknown in kvx_game_methods.cpp:42).\n", 0), 0u)
+        << err;
+    EXPECT_NE(err.find("System error [2]: No such file or directory"), std::string::npos) << err;
+}
+
+}  // namespace

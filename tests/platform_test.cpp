@@ -1,0 +1,128 @@
+#include "platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pool.h"
+#include "test_support.h"
+
+namespace {
+
+std::string take(char* s)
+{
+    std::string r = s ? s : "(null)";
+    pool_free(s);
+    return r;
+}
+
+bool is_dir(const std::string& p)
+{
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Sets an environment variable for one test and restores it after.
+class EnvGuard {
+public:
+    explicit EnvGuard(const char* name) : name_(name)
+    {
+        const char* v = std::getenv(name);
+        had_ = v != nullptr;
+        if (v)
+            old_ = v;
+    }
+    ~EnvGuard()
+    {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(Platform, PathPieces)
+{
+    EXPECT_EQ(take(path_join("/a/b", "c.txt")), "/a/b/c.txt");
+    EXPECT_EQ(take(path_join("/a/b/", "c.txt")), "/a/b/c.txt");
+    EXPECT_EQ(take(path_join(nullptr, "c.txt")), "c.txt");
+    EXPECT_EQ(take(parent_dir("a\\b/c\\d")), "a\\b/c");
+    EXPECT_EQ(take(parent_dir("a/b\\c/d")), "a/b\\c");
+    EXPECT_EQ(take(parent_dir("plain")), "(null)");
+    EXPECT_EQ(take(parent_dir("/top")), "");
+}
+
+TEST(Platform, AppDataDirCreatesTheWholeChain)
+{
+    EnvGuard xdg("XDG_DATA_HOME");
+    std::string root = test_temp_dir("platform-appdata") + "/missing/deeper";
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    std::string dir = take(app_data_dir(PLATFORM_APP_FOLDER));
+    EXPECT_EQ(dir, root + "/" + PLATFORM_APP_FOLDER);
+    EXPECT_TRUE(is_dir(dir));
+    EXPECT_EQ(make_dirs(dir.c_str()), 0);  // an existing folder reports 0
+}
+
+TEST(Platform, AppDataDirFallsBackToHome)
+{
+    EnvGuard xdg("XDG_DATA_HOME");
+    EnvGuard home("HOME");
+    std::string h = test_temp_dir("platform-home");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", h.c_str(), 1);
+    EXPECT_EQ(take(app_data_dir("x/y")), h + "/.local/share/x/y");
+}
+
+TEST(Platform, SingleInstanceLockIsExclusive)
+{
+    EnvGuard xdg("XDG_DATA_HOME");
+    std::string root = test_temp_dir("platform-lock");
+    setenv("XDG_DATA_HOME", root.c_str(), 1);
+    ASSERT_EQ(activate_existing("t", "TestClass"), 0);
+    // A second process must see the lock: fork and ask from the child.
+    pid_t pid = fork();
+    if (pid == 0) {
+        platform_release_instance_lock();  // the child's copy of the descriptor shares the lock
+        _exit(activate_existing("t", "TestClass"));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    platform_release_instance_lock();
+}
+
+TEST(Platform, SpawnReadsOutputWithoutAShell)
+{
+    const char* argv[] = {"printf", "%s", "a b;$(echo no)", nullptr};
+    char* out = nullptr;
+    EXPECT_GT(platform_spawn(argv, &out), 0);
+    EXPECT_EQ(take(out), "a b;$(echo no)");
+    const char* missing[] = {"no-such-program-here", nullptr};
+    EXPECT_EQ(platform_spawn(missing, &out), -1);
+    EXPECT_EQ(out, nullptr);
+}
+
+TEST(Platform, ClipboardWithoutToolsIsNone)
+{
+    EnvGuard path("PATH");
+    setenv("PATH", "/nonexistent", 1);
+    EXPECT_EQ(clipboard_text(), nullptr);
+}
+
+TEST(Platform, UserNameIsKnown)
+{
+    std::string n = take(user_name());
+    EXPECT_NE(n, "(null)");
+    EXPECT_FALSE(n.empty());
+}
+
+}  // namespace

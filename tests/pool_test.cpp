@@ -1,0 +1,63 @@
+#include "pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(Pool, SizeClassesRoundUpToEightByteSteps)
+{
+    struct Case {
+        size_t request;
+        uint32_t usable;
+    };
+    for (Case c : {Case{0, 8}, Case{1, 8}, Case{8, 8}, Case{9, 16}, Case{520, 520}, Case{521, 528},
+                   Case{4000, 4000}}) {
+        void* p = pool_alloc(c.request);
+        EXPECT_EQ(pool_block_size(p), c.usable) << "request " << c.request;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 8, 0u);
+        std::memset(p, 0xab, c.usable);  // the whole block is usable
+        pool_free(p);
+    }
+}
+
+TEST(Pool, FreedSmallBlocksAreReusedLastInFirstOut)
+{
+    void* a = pool_alloc(100);
+    void* b = pool_alloc(100);
+    pool_free(a);
+    pool_free(b);
+    EXPECT_EQ(pool_alloc(97), b);
+    EXPECT_EQ(pool_alloc(104), a);
+    pool_free(a);
+    pool_free(b);
+}
+
+TEST(Pool, PrewarmFillsTheClassList)
+{
+    size_t before = pool_free_count(21);  // 176-byte class
+    pool_prewarm(50, 176);
+    EXPECT_GE(pool_free_count(21), before + 50 - before);  // at least 50 ready
+    EXPECT_GE(pool_free_count(21), 50u);
+    EXPECT_EQ(pool_free_count(99), 0u);
+}
+
+TEST(Pool, GrowCopiesOldContentsAndCallocClears)
+{
+    char* old = static_cast<char*>(pool_alloc(16));
+    std::memcpy(old, "0123456789abcdef", 16);
+    char* grown = static_cast<char*>(pool_grow(old, 40, 8));
+    EXPECT_EQ(std::memcmp(grown, "0123456789abcdef", 16), 0);
+    EXPECT_EQ(pool_block_size(grown), 320u);
+    pool_free(old);
+    pool_free(grown);
+
+    unsigned char* z = static_cast<unsigned char*>(pool_calloc(3, 7));
+    for (int i = 0; i < 21; ++i)
+        EXPECT_EQ(z[i], 0);
+    pool_free(z);
+    pool_free(nullptr);
+}
+
+}  // namespace

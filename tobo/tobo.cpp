@@ -1,0 +1,58 @@
+#include "tobo.h"
+
+#include <array>
+#include <cstddef>
+
+GameMethods tobo_methods;
+
+namespace {
+
+// The game's names are kept scrambled in the binary (a casual `strings`
+// shows none of them) and unscrambled once, on first use.
+constexpr unsigned char NAME_KEY = 0x5a;
+
+template <size_t N>
+struct ScrambledText {
+    std::array<char, N> bytes{};
+    mutable std::array<char, N> plain{};
+    mutable bool ready = false;
+
+    consteval explicit ScrambledText(const char (&text)[N])
+    {
+        for (size_t i = 0; i + 1 < N; ++i)
+            bytes[i] = static_cast<char>(text[i] ^ NAME_KEY);
+    }
+    const char* get() const
+    {
+        if (!ready) {
+            for (size_t i = 0; i + 1 < N; ++i)
+                plain[i] = static_cast<char>(bytes[i] ^ NAME_KEY);
+            plain[N - 1] = 0;
+            ready = true;
+        }
+        return plain.data();
+    }
+};
+
+constexpr ScrambledText title_text("Quillo Games - Tamsi Voro");
+constexpr ScrambledText short_name_text("TamsiVoro");
+constexpr ScrambledText tag_prefix_text("tamsi");
+
+}  // namespace
+
+const char* tobo_title() { return title_text.get(); }
+const char* tobo_short_name() { return short_name_text.get(); }
+const char* tobo_version() { return "1.01"; }
+const char* tobo_web_tag_prefix() { return tag_prefix_text.get(); }
+
+void register_game_methods()
+{
+    tobo_methods = GameMethods{};
+    tobo_methods.next = game_methods;
+    game_methods = &tobo_methods;
+
+    tobo_methods.title = tobo_title;
+    tobo_methods.short_name = tobo_short_name;
+    tobo_methods.version = tobo_version;
+    tobo_methods.web_tag_prefix = tobo_web_tag_prefix;
+}
