@@ -1,0 +1,79 @@
+// Dirty rectangles: present only the parts of the display that changed.
+//
+// Every drawn frame still renders the complete draw lists onto the display
+// surface; what this module saves is copying all of it to the screen.  The
+// display is divided into a grid of cells (default 8 x 8).  Each frame every
+// cell collects the draw records that touch it; a cell is dirty when that
+// list differs from the copy kept from the previous frame (records are
+// compared by value, never by pixels).  Dirty cells are merged into
+// horizontal runs per row and then runs of equal x and width stacked
+// directly below each other; the result is the list of rectangles to hand
+// to SDL_UpdateRects.  Records that touch no cell (entirely off the
+// display) keep their skip bit and are not rendered at all.
+//
+// The grid owns its cells and their record lists; drect_init replaces (and
+// releases) the previous grid.  The per-cell lists and the working lists
+// keep their storage between frames, so a frame allocates nothing once they
+// have grown.
+//
+// How the main loop uses it, once per drawn frame:
+//
+//     draw_lists_clear(); ... every layer and movie queues ...
+//     draw_list_sort(&draw_list);
+//     uint32_t n = drects_enabled ? drect_frame(&rects) : 0;   // before rendering
+//     draw_list_render(&draw_list); draw_list_render(&overlay_list);
+//     if (n) SDL_UpdateRects(screen->pixels, n, dyn_array_rec<SDL_Rect>(&rects, 0));
+//
+// where `rects` is a dyn_array of SDL_Rect records that the loop keeps.
+#pragma once
+
+#include <cstdint>
+
+#include "dyn_array.h"
+#include "geom.h"
+
+struct DrawRecord;
+
+constexpr uint32_t DRECT_LIST_RESERVE = 512;  // records reserved per cell list
+constexpr uint32_t DRECT_LIST_GROW = 256;
+
+struct DrectCell {
+    float x = 0, y = 0, w = 0, h = 0;  // display pixels
+    dyn_array prev_records;  // DrawRecord copies from the previous frame
+    dyn_array cur_records;   // DrawRecord pointers of this frame
+    int dirty = 0;
+};
+
+// Builds a grid of cols x rows cells over a width x height display, each
+// cell (width / cols) x (height / rows) pixels (integer divisions: a
+// remainder leaves a strip at the right or bottom in no cell).  Releases
+// the previous grid.  Returns rows.
+int drect_init(int cols, int rows, int width, int height);
+// Releases the grid (nothing when there is none).
+void drect_shutdown();
+// Empties every cell's list of this frame's records.
+void drect_begin();
+// Sets the skip bit of every record of `list` (DrawRecords) and assigns it
+// to the cells its bounds overlap.
+void drect_mark_list(dyn_array* list);
+// Decides which cells are dirty, clears the skip bit of every record that
+// touched a cell, appends the merged update rectangles to `out` (SDL_Rect
+// records) and keeps this frame's records for the next comparison.
+void drect_collect(dyn_array* out);
+// The whole pass for one frame over draw_list and overlay_list (call after
+// draw_list_sort and before rendering): empties `out`, begins, marks both
+// lists, collects.  Returns the number of rectangles in `out`.
+uint32_t drect_frame(dyn_array* out);
+
+// True when two records look the same on screen (kind, image, position,
+// colour, alpha, character, rectangle and angle; not depth, mode or target).
+bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
+// The display pixels a record may cover; empty for an unloaded image.
+Rect drect_record_bounds(const DrawRecord& r);
+
+// Inspection (tests, statistics) --------------------------------------------
+
+int drect_grid_cols();
+int drect_grid_rows();
+// The cell in column `col` of row `row`, or null outside the grid.
+DrectCell* drect_cell(int col, int row);
