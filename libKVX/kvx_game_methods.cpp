@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "kvx_snd.h"
 #include "platform.h"
 #include "text.h"
+#include "wad.h"
 
 // Settings: live for the whole process; engine_settings_reset restores them.
 int fullscreen = 1;
@@ -217,6 +219,7 @@ int engine_parse_args(int argc, char** argv)
         } else if (!std::strcmp(a, "--noaudio") || !std::strcmp(a, "-A")) {
             noaudio = 1;
             audio_on = 0;
+            audio_set_enabled(0);
         } else {
             warning_log("bogus argument \"%s\"", a);
         }
@@ -226,7 +229,12 @@ int engine_parse_args(int argc, char** argv)
 
 Wad* engine_open_wad()
 {
-    fatal_error("unknown", __FILE__, __LINE__, "Could not open wad file. ");
+    // The archive stays open for the whole run; engine_quit closes it.
+    FILE* file = std::fopen("data.wad", "rb");
+    if (!file)
+        fatal_error("unknown", __FILE__, __LINE__, "Could not open wad file. ");
+    the_wad = wad_open(file);
+    return the_wad;
 }
 
 int engine_init_system()
@@ -235,6 +243,7 @@ int engine_init_system()
     if (SDL_Init(flags) < 0) {
         noaudio = 1;
         audio_on = 0;
+        audio_set_enabled(0);
         if (SDL_Init(SDL_INIT_VIDEO | (parachute ? 0 : SDL_INIT_NOPARACHUTE)) < 0)
             fatal_error("init_system", __FILE__, __LINE__, "Init failed");
     }
@@ -244,6 +253,7 @@ int engine_init_system()
             std::fprintf(stderr, "Audio disabled: %s\n", Mix_GetError());
             noaudio = 1;
             audio_on = 0;
+            audio_set_enabled(0);
         } else {
             audio_open = 1;
             Mix_VolumeMusic(static_cast<int>(music_volume * 128));
@@ -289,6 +299,11 @@ void engine_quit(int status)
         if (audio_open) {
             Mix_CloseAudio();
             audio_open = 0;
+        }
+        if (the_wad) {
+            std::fclose(the_wad->file);
+            wad_close(the_wad);
+            the_wad = nullptr;
         }
         SDL_Quit();
         for (int i = 0; i < quit_state.at_quit_count; ++i)
@@ -350,6 +365,7 @@ void engine_settings_reset()
     drects_enabled = 1;
     drect_cols = drect_rows = 8;
     noaudio = 0;
+    audio_set_enabled(1);
     audio_open = 0;
     music_volume = effects_volume = 0.75f;
     audio_on = 1;
