@@ -11,6 +11,7 @@
 
 #include "kvx_snd.h"
 #include "platform.h"
+#include "qnet.h"
 #include "text.h"
 #include "wad.h"
 
@@ -179,6 +180,11 @@ static_assert(sizeof(GameMethods) == 27 * sizeof(void*), "resolve_game_methods m
 int engine_main(int argc, char** argv)
 {
     resolve_game_methods();
+    // Without HTTP the game still runs; only the online board is missing.
+    if (!http_startup())
+        online_unavailable = 1;
+    // Says goodbye to the scoreboard (bounded) and releases libcurl.
+    engine_at_quit(qnet_at_quit);
     return game_methods->run(argc, argv);
 }
 
