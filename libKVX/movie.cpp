@@ -16,25 +16,25 @@
 #include <cstdarg>
 #include <cstring>
 #include <new>
-#include <string>
-#include <unordered_map>
 #include <unordered_set>
 
+#include "hash.h"
 #include "kvx_game_methods.h"
 #include "pool.h"
 #include "text.h"
 
 namespace {
 
-// The monad cache: one shared instance per name, for the whole run.
-struct MonadState {
-    std::unordered_map<std::string, Movie*> cache;
-};
-MonadState& monads()
-{
-    static MonadState state;
-    return state;
-}
+// The monad cache: one shared instance per name (the key includes the
+// terminating zero), for the whole run.
+hash_table monad_cache;
+
+int32_t monad_key_len(const char* name) { return static_cast<int32_t>(std::strlen(name) + 1); }
+
+// The cache's monads while movie_monad_cache_clear runs, else null.
+const std::unordered_set<const Movie*>* monads_being_freed = nullptr;
+
+void free_element(Movie* m);
 
 // Templates whose references are being instanced (cycle guard).
 dyn_array instancing_path;
@@ -375,13 +375,10 @@ Movie* movie_new(MovieKind kind)
 Movie* movie_instance(Movie* t)
 {
     assert(t);
-    std::string monad_key;
-    if (t->flags & MOVIE_MONAD) {
-        monad_key = t->name ? t->name : "";
-        auto found = monads().cache.find(monad_key);
-        if (found != monads().cache.end())
-            return found->second;
-    }
+    const char* monad_key = t->name ? t->name : "";
+    if (t->flags & MOVIE_MONAD)
+        if (void* found = hash_get(&monad_cache, monad_key, monad_key_len(monad_key)))
+            return static_cast<Movie*>(found);
 
     Movie* m = movie_new(t->kind);
     m->name = text_dup(t->name);
@@ -417,7 +414,7 @@ Movie* movie_instance(Movie* t)
     // The monad is cached before its children are copied, so that a monad
     // that contains itself ends on the cached element.
     if (t->flags & MOVIE_MONAD)
-        monads().cache.emplace(monad_key, m);
+        hash_set(&monad_cache, monad_key, monad_key_len(monad_key), m);
 
     switch (t->kind) {
     case MovieKind::reference: {
@@ -638,11 +635,22 @@ void movie_free(Movie* m)
 {
     if (!m)
         return;
-    const bool is_template = !(m->flags & MOVIE_INSTANCE);
+    // While the cache is cleared, its monads may already be gone: never look
+    // at them through another monad's tree.
+    if (monads_being_freed && monads_being_freed->count(m))
+        return;
     // A monad instance belongs to the cache; a template flagged monad is
     // still owned by its parent.
-    if ((m->flags & MOVIE_MONAD) && !is_template)
+    if ((m->flags & MOVIE_MONAD) && (m->flags & MOVIE_INSTANCE))
         return;
+    free_element(m);
+}
+
+namespace {
+
+void free_element(Movie* m)
+{
+    const bool is_template = !(m->flags & MOVIE_INSTANCE);
     if (Movie** cargo = movie_cargo_ref(m)) {
         free_cargo(*cargo);
         *cargo = nullptr;
@@ -743,6 +751,8 @@ void movie_free(Movie* m)
     pool_free(m);
 }
 
+}  // namespace
+
 void movie_list_free(dyn_array* list)
 {
     if (!list)
@@ -754,13 +764,17 @@ void movie_list_free(dyn_array* list)
 
 void movie_monad_cache_clear()
 {
-    auto& cache = monads().cache;
-    std::unordered_map<std::string, Movie*> old;
-    old.swap(cache);
-    for (auto& [name, m] : old) {
-        m->flags &= ~MOVIE_MONAD;
-        movie_free(m);
-    }
+    dyn_array all;
+    hash_values(&monad_cache, &all);
+    hash_clear(&monad_cache, 0);
+    std::unordered_set<const Movie*> being_freed;
+    for (uint32_t i = 0; i < all.count; ++i)
+        being_freed.insert(static_cast<Movie*>(dyn_array_at(&all, i)));
+    monads_being_freed = &being_freed;
+    for (uint32_t i = 0; i < all.count; ++i)
+        free_element(static_cast<Movie*>(dyn_array_at(&all, i)));
+    monads_being_freed = nullptr;
+    dyn_array_clear(&all);
 }
 
 // Tree access -------------------------------------------------------------------------------

@@ -33,16 +33,7 @@
 #include "dyn_array.h"
 #include "geom.h"
 
-#if __has_include("kvx_snd.h")
-#include "kvx_snd.h"
-#else
-// Placeholder until the sound registry exists: name, index, registry word.
-struct SoundId {
-    const char* name = nullptr;
-    uint16_t index = 0;
-    uint32_t slot = 0;
-};
-#endif
+#include "kvx_snd.h"  // SoundId
 
 struct Surface;
 
