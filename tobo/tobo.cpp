@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 
+#include "highscores.h"
+#include "prefs.h"
+
 GameMethods tobo_methods;
 
 namespace {
@@ -45,6 +48,8 @@ const char* tobo_short_name() { return short_name_text.get(); }
 const char* tobo_version() { return "1.01"; }
 const char* tobo_web_tag_prefix() { return tag_prefix_text.get(); }
 
+void tobo_save_state() { prefs_save(); }
+
 void register_game_methods()
 {
     tobo_methods = GameMethods{};
@@ -55,4 +60,7 @@ void register_game_methods()
     tobo_methods.short_name = tobo_short_name;
     tobo_methods.version = tobo_version;
     tobo_methods.web_tag_prefix = tobo_web_tag_prefix;
+    tobo_methods.load_config = prefs_load;
+    tobo_methods.load_data = high_scores_load;
+    tobo_methods.save_state = tobo_save_state;
 }

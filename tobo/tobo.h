@@ -13,3 +13,5 @@ const char* tobo_title();
 const char* tobo_short_name();
 const char* tobo_version();
 const char* tobo_web_tag_prefix();
+// The save_state hook: writes the preferences.
+void tobo_save_state();
