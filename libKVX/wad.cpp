@@ -123,6 +123,30 @@ int SDLCALL stream_close(SDL_RWops* rw)
     return 0;
 }
 
+// A memory stream over no bytes, which SDL refuses to make.
+int SDLCALL empty_seek(SDL_RWops*, int offset, int whence)
+{
+    if (whence != RW_SEEK_SET && whence != RW_SEEK_CUR && whence != RW_SEEK_END) {
+        SDL_SetError("Unknown value for 'whence'");
+        return -1;
+    }
+    return offset > 0 ? -1 : 0;
+}
+int SDLCALL empty_read(SDL_RWops*, void*, int, int) { return 0; }
+
+SDL_RWops* empty_stream()
+{
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw)
+        return nullptr;
+    rw->seek = empty_seek;
+    rw->read = empty_read;
+    rw->write = stream_write;
+    rw->close = stream_close;
+    rw->hidden.unknown.data1 = nullptr;
+    return rw;
+}
+
 bool write_all(FILE* out, const void* p, size_t n) { return n == 0 || std::fwrite(p, 1, n, out) == n; }
 
 bool write_padding(FILE* out, uint64_t& pos)
@@ -278,7 +302,9 @@ SDL_RWops* wad_entry_memstream(WadEntry* entry)
 {
     if (!entry || !entry->file)
         return nullptr;
-    void* copy = pool_calloc(entry->size ? entry->size : 1, 1);
+    if (entry->size == 0)
+        return empty_stream();
+    void* copy = pool_calloc(entry->size, 1);
     wad_read(entry, copy, entry->size);
     return SDL_RWFromConstMem(copy, static_cast<int>(entry->size));
 }
