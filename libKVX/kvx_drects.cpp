@@ -1,0 +1,281 @@
+#include "kvx_drects.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cmath>
+
+#include "kvx_surface.h"
+#include "kvx_xsdl.h"
+#include "pool.h"
+
+namespace {
+
+// A grid of more cells than this costs more in bookkeeping than it can save
+// in copying (and a bad "-U" value must not make cells of no pixels).
+constexpr int DRECT_MAX_DIVISIONS = 64;
+// Rotated images are placed on whole pixels and rotozoom may add a pixel:
+// their bounds get this much room on every side.
+constexpr float ROTATED_MARGIN = 2.0f;
+
+// The grid and the working lists; the grid lives from drect_init to the
+// next drect_init (or drect_shutdown), the working lists for the whole run.
+struct DrectState {
+    int cols = 0, rows = 0;
+    DrectCell** cells = nullptr;  // rows arrays of cols cells
+    dyn_array row_runs = {0, 0, 16, nullptr};      // Rect records
+    dyn_array merged_rects = {0, 0, 16, nullptr};  // Rect records
+};
+DrectState drect;
+
+template <typename Fn>
+void each_cell(Fn fn)
+{
+    for (int i = 0; i < drect.rows; ++i)
+        for (int j = 0; j < drect.cols; ++j)
+            fn(drect.cells[i][j]);
+}
+
+Rect cell_rect(const DrectCell& c) { return {c.x, c.y, c.w, c.h}; }
+
+DrawRecord* cur_at(const DrectCell& c, uint32_t k) { return static_cast<DrawRecord*>(dyn_array_at(&c.cur_records, k)); }
+
+bool cell_changed(const DrectCell& c)
+{
+    if (c.prev_records.count != c.cur_records.count)
+        return true;
+    for (uint32_t k = 0; k < c.cur_records.count; ++k)
+        if (!drect_records_equal(*dyn_array_rec<DrawRecord>(&c.prev_records, k), *cur_at(c, k)))
+            return true;
+    return false;
+}
+
+bool same_image(const Surface* a, const Surface* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->pixels == b->pixels;  // both unloaded, or the same loaded image
+}
+
+// The axis-aligned box around r turned by `angle` about its centre.
+Rect turned_bounds(Rect r, float angle)
+{
+    float cs = std::fabs(std::cos(angle)), sn = std::fabs(std::sin(angle));
+    float w = r.w * cs + r.h * sn, h = r.w * sn + r.h * cs;
+    return rect_inflate(rect_centered(r.x + r.w / 2, r.y + r.h / 2, w, h), ROTATED_MARGIN, ROTATED_MARGIN);
+}
+
+bool turned(float angle) { return std::fabs(angle) > GEOM_EPSILON; }
+
+void release_grid()
+{
+    if (!drect.cells)
+        return;
+    for (int i = 0; i < drect.rows; ++i) {
+        for (int j = 0; j < drect.cols; ++j) {
+            dyn_array_clear(&drect.cells[i][j].prev_records);
+            dyn_array_clear(&drect.cells[i][j].cur_records);
+        }
+        pool_free(drect.cells[i]);
+    }
+    pool_free(drect.cells);
+    drect.cells = nullptr;
+    drect.cols = drect.rows = 0;
+}
+
+// The column (row) holding position v given in cells, kept inside 0..n-1.
+int cell_index(float v, int n) { return static_cast<int>(std::clamp(std::floor(v), 0.0f, static_cast<float>(n - 1))); }
+
+// Assigns one record to every cell its bounds overlap.
+void assign(DrawRecord* r)
+{
+    Rect b = drect_record_bounds(*r);
+    if (!(b.w > 0 && b.h > 0) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) ||
+        !std::isfinite(b.h))
+        return;
+    const DrectCell& first = drect.cells[0][0];
+    // Only the cells in the bounds' column and row range can overlap; the
+    // exact test is rect_overlap's.
+    int j0 = cell_index(b.x / first.w, drect.cols);
+    int j1 = cell_index((b.x + b.w) / first.w, drect.cols);
+    int i0 = cell_index(b.y / first.h, drect.rows);
+    int i1 = cell_index((b.y + b.h) / first.h, drect.rows);
+    for (int i = i0; i <= i1; ++i) {
+        for (int j = j0; j <= j1; ++j) {
+            DrectCell& c = drect.cells[i][j];
+            if (rect_overlap(cell_rect(c), b))
+                dyn_array_push(&c.cur_records, r);
+        }
+    }
+}
+
+}  // namespace
+
+int drect_init(int cols, int rows, int width, int height)
+{
+    release_grid();
+    cols = std::clamp(cols, 1, DRECT_MAX_DIVISIONS);
+    rows = std::clamp(rows, 1, DRECT_MAX_DIVISIONS);
+    unsigned w = static_cast<unsigned>(std::max(width, 0)) / static_cast<unsigned>(cols);
+    unsigned h = static_cast<unsigned>(std::max(height, 0)) / static_cast<unsigned>(rows);
+    if (w == 0 || h == 0)
+        return 0;  // a display too small for the grid: no cells, nothing saved
+    drect.cols = cols;
+    drect.rows = rows;
+    drect.cells = static_cast<DrectCell**>(pool_alloc_n(static_cast<size_t>(rows), sizeof(DrectCell*)));
+    for (int i = 0; i < rows; ++i) {
+        drect.cells[i] = static_cast<DrectCell*>(pool_alloc_n(static_cast<size_t>(cols), sizeof(DrectCell)));
+        for (int j = 0; j < cols; ++j) {
+            DrectCell& c = drect.cells[i][j];
+            c = DrectCell{};
+            c.x = static_cast<float>(static_cast<unsigned>(j) * w);
+            c.y = static_cast<float>(static_cast<unsigned>(i) * h);
+            c.w = static_cast<float>(w);
+            c.h = static_cast<float>(h);
+            c.prev_records.grow_by = DRECT_LIST_GROW;
+            c.cur_records.grow_by = DRECT_LIST_GROW;
+            dyn_array_reserve_rec(&c.prev_records, DRECT_LIST_RESERVE - 1, sizeof(DrawRecord));
+            dyn_array_reserve(&c.cur_records, DRECT_LIST_RESERVE - 1);
+        }
+    }
+    return rows;
+}
+
+void drect_shutdown() { release_grid(); }
+
+void drect_begin()
+{
+    each_cell([](DrectCell& c) { dyn_array_reset(&c.cur_records); });
+}
+
+void drect_mark_list(dyn_array* list)
+{
+    if (!list || !drect.cells)
+        return;
+    for (uint32_t k = 0; k < list->count; ++k) {
+        DrawRecord* r = dyn_array_rec<DrawRecord>(list, k);
+        r->flags |= DRAW_FLAG_SKIP;
+        assign(r);
+    }
+}
+
+void drect_collect(dyn_array* out)
+{
+    if (!drect.cells)
+        return;
+    each_cell([](DrectCell& c) {
+        c.dirty = cell_changed(c);
+        for (uint32_t k = 0; k < c.cur_records.count; ++k)
+            cur_at(c, k)->flags &= ~DRAW_FLAG_SKIP;
+    });
+
+    // Runs of dirty cells along each row.
+    dyn_array_reset(&drect.row_runs);
+    for (int i = 0; i < drect.rows; ++i) {
+        bool left_dirty = false;
+        for (int j = 0; j < drect.cols; ++j) {
+            const DrectCell& c = drect.cells[i][j];
+            if (c.dirty) {
+                if (left_dirty) {
+                    Rect* last = static_cast<Rect*>(dyn_array_top_rec(&drect.row_runs, sizeof(Rect)));
+                    *last = rect_union(*last, cell_rect(c));
+                } else {
+                    Rect r = cell_rect(c);
+                    dyn_array_push_rec(&drect.row_runs, &r, sizeof r);
+                }
+            }
+            left_dirty = c.dirty;
+        }
+    }
+
+    // Runs of equal x and width stacked directly below each other.
+    dyn_array_reset(&drect.merged_rects);
+    for (uint32_t k = 0; k < drect.row_runs.count; ++k) {
+        const Rect& r = *dyn_array_rec<Rect>(&drect.row_runs, k);
+        Rect* below = nullptr;
+        for (uint32_t m = 0; m < drect.merged_rects.count && !below; ++m) {
+            Rect* q = dyn_array_rec<Rect>(&drect.merged_rects, m);
+            if (q->x == r.x && q->w == r.w && q->y + q->h == r.y)
+                below = q;
+        }
+        if (below)
+            below->h += r.h;
+        else
+            dyn_array_push_rec(&drect.merged_rects, &r, sizeof r);
+    }
+
+    for (uint32_t k = 0; k < drect.merged_rects.count; ++k) {
+        ScreenRect s = rect_round(*dyn_array_rec<Rect>(&drect.merged_rects, k));
+        SDL_Rect u = {s.x, s.y, static_cast<Uint16>(s.w), static_cast<Uint16>(s.h)};
+        dyn_array_push_rec(out, &u, sizeof u);
+    }
+
+    each_cell([](DrectCell& c) {
+        dyn_array_reset(&c.prev_records);
+        for (uint32_t k = 0; k < c.cur_records.count; ++k)
+            dyn_array_push_rec(&c.prev_records, cur_at(c, k), sizeof(DrawRecord));
+    });
+}
+
+uint32_t drect_frame(dyn_array* out)
+{
+    dyn_array_reset(out);
+    if (!drect.cells)
+        return 0;
+    drect_begin();
+    drect_mark_list(&draw_list);
+    drect_mark_list(&overlay_list);
+    drect_collect(out);
+    return out->count;
+}
+
+bool drect_records_equal(const DrawRecord& p, const DrawRecord& c)
+{
+    if (p.kind != c.kind)
+        return false;
+    switch (static_cast<DrawKind>(p.kind)) {
+    case DRAW_IMAGE:
+        return same_image(p.surface, c.surface) && float_near(p.alpha, c.alpha) && float_near(p.x, c.x) &&
+               float_near(p.y, c.y) && float_near(p.angle, c.angle);
+    case DRAW_FILL:
+        return p.color == c.color && rect_equal(p.rect, c.rect) && float_near(p.alpha, c.alpha) &&
+               float_near(p.angle, c.angle);
+    case DRAW_OUTLINE:
+    case DRAW_BOX:
+        return p.color == c.color && rect_equal(p.rect, c.rect) && float_near(p.alpha, c.alpha);
+    case DRAW_CHAR:
+        return p.color == c.color && p.ch == c.ch && float_near(p.x, c.x) && float_near(p.y, c.y) &&
+               float_near(p.alpha, c.alpha);
+    }
+    return false;  // an unknown kind is never equal
+}
+
+Rect drect_record_bounds(const DrawRecord& r)
+{
+    switch (static_cast<DrawKind>(r.kind)) {
+    case DRAW_IMAGE: {
+        if (!r.surface || !r.surface->pixels)
+            return {};
+        Rect size = surface_size(r.surface);
+        Rect b = {r.x, r.y, size.w, size.h};
+        return turned(r.angle) ? turned_bounds(b, r.angle) : b;
+    }
+    case DRAW_FILL:
+        return turned(r.angle) ? turned_bounds(r.rect, r.angle) : r.rect;
+    case DRAW_OUTLINE:
+    case DRAW_BOX:
+        return r.rect;
+    case DRAW_CHAR:
+        return {r.x, r.y, 8, 8};
+    }
+    return {};
+}
+
+int drect_grid_cols() { return drect.cols; }
+int drect_grid_rows() { return drect.rows; }
+
+DrectCell* drect_cell(int col, int row)
+{
+    if (!drect.cells || col < 0 || row < 0 || col >= drect.cols || row >= drect.rows)
+        return nullptr;
+    return &drect.cells[row][col];
+}

@@ -1,0 +1,221 @@
+#include "kvx_surface.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_rotozoom.h>
+#include <cmath>
+#include <cstdio>
+
+#include "hash.h"
+#include "kvx_game_methods.h"
+#include "kvx_video.h"
+#include "kvx_xsdl.h"
+#include "pool.h"
+#include "text.h"
+#include "wad.h"
+
+dyn_array surface_registry = {0, 0, 1024, nullptr};
+
+namespace {
+
+constexpr uint32_t SURFACE_INDEX_BUCKETS = 43;
+
+// The index from key text to record; lives with the registry for the whole
+// run (surface_registry_reset empties both for tests).
+struct SurfaceIndex {
+    hash_table table = {SURFACE_INDEX_BUCKETS, nullptr};
+};
+SurfaceIndex surface_index;
+
+// New text "name&rotation&scale_x&scale_y"; the caller frees it.
+char* surface_key(const char* name, float rotation, float scale_x, float scale_y)
+{
+    int n = std::snprintf(nullptr, 0, "%s&%.4f&%.4f&%.4f", name, rotation, scale_x, scale_y);
+    auto* key = static_cast<char*>(pool_alloc(static_cast<size_t>(n) + 1));
+    std::snprintf(key, static_cast<size_t>(n) + 1, "%s&%.4f&%.4f&%.4f", name, rotation, scale_x, scale_y);
+    return key;
+}
+
+int32_t key_len(const char* key) { return static_cast<int32_t>(text_len(key) + 1); }
+
+Surface* registry_at(uint32_t i) { return static_cast<Surface*>(dyn_array_at(&surface_registry, i)); }
+
+// Opens the image's stream: the archive entry when there is one, else the
+// file of the same name.  Fatal when neither exists.
+SDL_RWops* open_image_stream(const Surface* s, Wad* wad)
+{
+    if (wad) {
+        if (WadEntry* e = wad_find(wad, s->name)) {
+            if (SDL_RWops* rw = wad_entry_stream(e))
+                return rw;
+        }
+    }
+    warning_log("Surface file \"%s\" not in wad.", s->name);
+    if (SDL_RWops* rw = SDL_RWFromFile(s->name, "rb"))
+        return rw;
+    FATAL("Surface file \"%s\" not found on file system either! Aborting.", s->name);
+}
+
+// Replaces s->pixels by `fresh` when the conversion made a new image.
+void replace_pixels(Surface* s, SDL_Surface* fresh)
+{
+    if (fresh && fresh != s->pixels) {
+        SDL_FreeSurface(s->pixels);
+        s->pixels = fresh;
+    }
+}
+
+}  // namespace
+
+Surface* surface_find(const char* name, float rotation, float scale_x, float scale_y)
+{
+    if (!name)
+        return nullptr;
+    char* key = surface_key(name, rotation, scale_x, scale_y);
+    auto* found = static_cast<Surface*>(hash_get(&surface_index.table, key, key_len(key)));
+    if (!found) {
+        // Keys of four decimals tell apart values that the tolerance joins;
+        // the scan finds those and indexes them under this key as well.
+        for (uint32_t i = 0; i < surface_registry.count; ++i) {
+            Surface* s = registry_at(i);
+            if (text_cmp(s->name, name) == 0 && std::fabs(s->rotation - rotation) <= GEOM_EPSILON &&
+                std::fabs(s->scale_x - scale_x) <= GEOM_EPSILON && std::fabs(s->scale_y - scale_y) <= GEOM_EPSILON) {
+                hash_add(&surface_index.table, key, key_len(key), s);
+                found = s;
+                break;
+            }
+        }
+    }
+    pool_free(key);
+    return found;
+}
+
+Surface* surface_add(const char* name, float rotation, float scale_x, float scale_y)
+{
+    if (surface_find(name, rotation, scale_x, scale_y))
+        FATAL("ADD_SURFACE name \"%s\" already added.", name);
+    auto* s = static_cast<Surface*>(pool_alloc(sizeof(Surface)));
+    *s = Surface{};
+    s->name = text_dup(name ? name : "");
+    s->rotation = rotation;
+    s->scale_x = scale_x;
+    s->scale_y = scale_y;
+    dyn_array_push(&surface_registry, s);
+    char* key = surface_key(s->name, rotation, scale_x, scale_y);
+    hash_add(&surface_index.table, key, key_len(key), s);
+    pool_free(key);
+    return s;
+}
+
+int surface_load(Surface* s, Wad* wad)
+{
+    if (!s || s->pixels)
+        return 1;
+    SDL_RWops* rw = open_image_stream(s, wad);
+    SDL_Surface* image = IMG_Load_RW(rw, 1);
+    if (!image)
+        FATAL("Failed to read image data for \"%s\". %s", s->name, SDL_GetError());
+    s->pixels = image;
+    surface_prepare(s, 1);
+    return 1;
+}
+
+void surface_unload(Surface* s)
+{
+    if (!s || !s->pixels)
+        return;
+    SDL_FreeSurface(s->pixels);
+    s->pixels = nullptr;
+}
+
+void surface_prepare(Surface* s, int transform)
+{
+    if (!s || !s->pixels || s->pixels->w == 0 || s->pixels->h == 0 || !s->pixels->pixels)
+        return;
+    // Without a display there is no display format; the image then stays in
+    // its own format, which SDL still blits correctly.
+    if (SDL_GetVideoSurface()) {
+        if (s->use_alpha_channel) {
+            replace_pixels(s, SDL_DisplayFormatAlpha(s->pixels));
+        } else {
+            replace_pixels(s, SDL_DisplayFormat(s->pixels));
+            if (s->has_alpha)
+                SDL_SetAlpha(s->pixels, SDL_SRCALPHA, s->alpha);
+        }
+    }
+    float zx = view_scale.x * s->scale_x;
+    float zy = view_scale.y * s->scale_y;
+    bool identity = float_is_one(zx) && float_is_one(zy) && float_is_zero(s->rotation);
+    if (transform && !identity) {
+        // Smoothing would only blur an exact quarter turn at full size.
+        bool exact = zx == 1.0f && zy == 1.0f && std::fmod(s->rotation, 90.0f) == 0.0f;
+        SDL_Surface* turned = rotozoomSurfaceXY(s->pixels, s->rotation, zx, zy, exact ? SMOOTHING_OFF : SMOOTHING_ON);
+        replace_pixels(s, turned);
+        // The rotozoomed image is 32-bit RGBA: back to the display format
+        // (which also turns it grey when needed).
+        surface_prepare(s, 0);
+        return;
+    }
+    if (grayscale)
+        surface_to_gray(s);
+}
+
+Rect surface_size(const Surface* s)
+{
+    if (!s || !s->pixels)
+        return {};
+    return {0, 0, static_cast<float>(s->pixels->w), static_cast<float>(s->pixels->h)};
+}
+
+int surface_lock(Surface* s)
+{
+    if (!s || !s->pixels)
+        return 0;
+    if (!SDL_MUSTLOCK(s->pixels))
+        return 1;
+    return SDL_LockSurface(s->pixels) == 0 ? 1 : 0;
+}
+
+void surface_unlock(Surface* s)
+{
+    if (s && s->pixels && SDL_MUSTLOCK(s->pixels))
+        SDL_UnlockSurface(s->pixels);
+}
+
+void surface_get_pixel(Surface* s, int x, int y, uint8_t* r, uint8_t* g, uint8_t* b, uint8_t* a)
+{
+    pixel_get(s->pixels, x, y, r, g, b, a);
+}
+
+void surface_put_pixel(Surface* s, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
+{
+    pixel_put(s->pixels, x, y, r, g, b, a);
+}
+
+void surface_to_gray(Surface* s)
+{
+    if (!surface_lock(s))
+        return;
+    SDL_Surface* p = s->pixels;
+    for (int y = 0; y < p->h; ++y) {
+        for (int x = 0; x < p->w; ++x) {
+            uint8_t r, g, b, a;
+            pixel_get(p, x, y, &r, &g, &b, &a);
+            auto grey = static_cast<uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+            pixel_put(p, x, y, grey, grey, grey, a);
+        }
+    }
+    surface_unlock(s);
+}
+
+void surface_registry_reset()
+{
+    for (uint32_t i = 0; i < surface_registry.count; ++i) {
+        Surface* s = registry_at(i);
+        surface_unload(s);
+        pool_free(s->name);
+        pool_free(s);
+    }
+    dyn_array_clear(&surface_registry);
+    hash_clear(&surface_index.table, 0);
+}
