@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "kvx_game.h"
 #include "kvx_snd.h"
 #include "platform.h"
 #include "qnet.h"
@@ -64,7 +65,8 @@ void default_request_quit()
     game_methods->save_state();
     game_methods->exit_game();
 }
-void default_focus_changed(int) {}
+// While the window lacks focus the main loop blocks on events.
+void default_focus_changed(int lost) { wait_for_events = lost; }
 
 // Reads an integer whose base follows from its prefix, as strtol with base 0.
 int option_number(const char* s) { return static_cast<int>(std::strtol(s, nullptr, 0)); }
@@ -267,6 +269,7 @@ int engine_init_system()
     }
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);
+    clock_set_now_from_ticks();
     SDL_WM_SetCaption(game_methods->title(), nullptr);
     return 0;
 }
@@ -287,7 +290,9 @@ int engine_run(int argc, char** argv)
     game_methods->init_system();
     game_methods->post_system();
     game_methods->load_movies();
+    clock_set_now_from_ticks();
     game_methods->start_splash();
+    main_loop();
     engine_quit(0);
 }
 

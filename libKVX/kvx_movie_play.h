@@ -100,6 +100,15 @@ Movie* xform_find_slot(std::string_view name);
 // Number of records on the stack (0 between top-level calls).
 uint32_t xform_depth();
 
+// Pushes m's transform (relative to the top record unless MOVIE_ABS; the
+// identity first when the stack is empty).  The caller pops it.
+void movie_xform_push(Movie* m);
+// The duration rule that every kind with a duration applies before its
+// update: false when nothing more is to be done this pass (the clock has
+// not passed the start yet, or the duration ran out and m was stopped with
+// its overshoot).
+bool movie_duration_rule(Movie* m, const MovieClock* clock);
+
 // Gives a borrowed element back to the first unbound slot of its name on
 // the transform stack; frees it when there is none.
 void movie_return_to_slot(Movie* e);
