@@ -7,8 +7,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "kvx_game.h"
+#include "kvx_movie_play.h"
+#include "menu.h"
+#include "movie.h"
+#include "movie_text.h"
 #include "platform.h"
 #include "pool.h"
+#include "scene.h"
 #include "text.h"
 
 dyn_array high_scores;
@@ -68,8 +74,6 @@ void build_defaults()
 }
 
 }  // namespace
-
-void high_scores_reset() { dyn_array_clear(&high_scores); }
 
 char* high_scores_path()
 {
@@ -167,4 +171,222 @@ void high_score_insert(uint32_t index, int32_t score, const char* name)
     if (name)
         std::memcpy(e.name, name, strnlen(name, HIGH_SCORE_NAME_SIZE - 1));
     dyn_array_insert_rec(&high_scores, &e, index, sizeof e);
+}
+
+// Screens ----------------------------------------------------------------------
+
+namespace {
+
+constexpr int KEY_ENTER = 13;
+constexpr int KEY_BACKSPACE = 8;
+constexpr int KEY_DELETE = 127;
+
+// The name entry dialog, from enter_high_score until its finish.
+struct NameEntry {
+    bool active = false;
+    uint32_t rank = 0;            // index of the new entry
+    Movie* name_text = nullptr;   // the input-name element of that row
+    Movie* panel = nullptr;       // the running panel movie (owned)
+    int accept_continue = 0;
+};
+NameEntry entry;
+
+char* (*clipboard_source)() = clipboard_text;
+
+Movie* row_element(Movie* root, const char* format, uint32_t row)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, format, static_cast<int>(row));
+    return screen_element(root, name);
+}
+
+void table_event(const SDL_Event* ev)
+{
+    if (is_quit_event(ev))
+        scene_pop();
+}
+
+void table_reports(dyn_array* reports)
+{
+    for (uint32_t i = 0; i < reports->count; ++i) {
+        const char* text = movie_report_at(reports, i)->text;
+        if (text && !std::strcmp(text, "continue")) {
+            scene_pop();
+            return;
+        }
+    }
+}
+
+void entry_set_panel(const char* name)
+{
+    movie_free(entry.panel);
+    entry.panel = movie_play_by_name(name);
+}
+
+void entry_finish()
+{
+    if (!entry.active)
+        return;
+    entry.active = false;
+    HighScore* e = high_score_at(entry.rank);
+    std::memset(e->name, 0, sizeof e->name);
+    if (auto* t = movie_if<MovieDisplayText>(entry.name_text)) {
+        if (t->text)
+            std::memcpy(e->name, t->text, strnlen(t->text, HIGH_SCORE_NAME_SIZE - 1));
+        t->text_flags &= ~TEXT_EDITABLE;
+    }
+    high_scores_save();
+    movie_free(entry.panel);
+    entry.panel = nullptr;
+    entry.name_text = nullptr;
+    dialog_pop();
+    end_game_to_menu();
+}
+
+void entry_event(const SDL_Event* ev)
+{
+    if (is_quit_event(ev) || (ev->type == SDL_KEYDOWN && ev->key.keysym.sym == KEY_ENTER)) {
+        entry_finish();
+        return;
+    }
+    if (ev->type == SDL_KEYDOWN)
+        text_entry_key(entry.name_text, ev);
+}
+
+void entry_update(MovieClock* clock)
+{
+    if (entry.panel)
+        movie_update(entry.panel, clock);
+}
+
+void entry_draw(Surface* target)
+{
+    if (entry.panel)
+        movie_draw(entry.panel, target);
+}
+
+void entry_reports(dyn_array* reports)
+{
+    for (uint32_t i = 0; i < reports->count; ++i) {
+        const char* text = movie_report_at(reports, i)->text;
+        if (!text)
+            continue;
+        if (!std::strcmp(text, "in-done")) {
+            entry_set_panel(HS_ENTRY_PANEL);
+        } else if (!std::strcmp(text, "continue") && entry.accept_continue) {
+            entry.accept_continue = 0;
+            entry_set_panel(HS_ENTRY_PANEL_OUT);
+        } else if (!std::strcmp(text, "out-done")) {
+            entry_finish();
+            return;
+        }
+    }
+}
+
+// The case rule of a text in entry mode.
+int entry_case(const MovieDisplayText* t, int c)
+{
+    if (t->text_flags & TEXT_LOWERCASE)
+        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+    if (t->text_flags & TEXT_UPPERCASE)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    return c;
+}
+
+bool entry_allows(const MovieDisplayText* t, int c)
+{
+    if (c <= 0)
+        return false;
+    return !t->allowed || std::strchr(t->allowed, c) != nullptr;
+}
+
+bool entry_full(const MovieDisplayText* t) { return t->max_len != 0 && t->text_len >= t->max_len; }
+
+}  // namespace
+
+void text_entry_set_clipboard(char* (*source)()) { clipboard_source = source ? source : clipboard_text; }
+
+bool text_entry_key(Movie* element, const SDL_Event* ev)
+{
+    auto* t = movie_if<MovieDisplayText>(element);
+    if (!t || !ev || ev->type != SDL_KEYDOWN)
+        return false;
+    int c = ev->key.keysym.unicode;
+    if (c == 0 || c >= 128)
+        return false;
+    int sym = ev->key.keysym.sym;
+    if (is_paste_event(ev)) {
+        char* clip = clipboard_source();
+        for (const char* p = clip; p && *p && !entry_full(t); ++p) {
+            int pc = static_cast<unsigned char>(*p);
+            // Without a set of its own, a text still takes no control
+            // characters or bytes past 7 bits from the clipboard.
+            if (!t->allowed && (pc < 32 || pc >= 127))
+                continue;
+            pc = entry_case(t, pc);
+            if (entry_allows(t, pc))
+                display_text_append_char(element, pc);
+        }
+        pool_free(clip);
+    } else if (sym == KEY_BACKSPACE || sym == KEY_DELETE) {
+        display_text_backspace(element, 1);
+    } else {
+        c = entry_case(t, c);
+        if (entry_allows(t, c) && !entry_full(t))
+            display_text_append_char(element, c);
+    }
+    display_text_relayout(element);
+    return true;
+}
+
+void show_high_scores()
+{
+    Movie* root = movie_instance(require_movie(HS_TABLE_MOVIE));
+    uint32_t rows = high_scores.count < HIGH_SCORE_ROWS ? high_scores.count : HIGH_SCORE_ROWS;
+    for (uint32_t i = 0; i < rows; ++i) {
+        display_text_set(row_element(root, HS_NAME_FORMAT, i), high_score_at(i)->name);
+        display_text_set_thousands(row_element(root, HS_SCORE_FORMAT, i), high_score_at(i)->score);
+    }
+    scene_push(scene_new(layer_new_with(table_event, nullptr, nullptr, table_reports, root)));
+}
+
+void enter_high_score(int32_t score)
+{
+    require_movie(HS_ENTRY_PRELOAD);
+    uint32_t rank = high_score_rank(score);
+    if (rank >= HIGH_SCORE_ROWS) {
+        end_game_to_menu();
+        return;
+    }
+    high_score_insert(rank, score, "");
+    Movie* background = movie_instance(require_movie(HS_ENTRY_BACKGROUND));
+    entry = NameEntry{};
+    entry.rank = rank;
+    entry.name_text = row_element(background, HS_INPUT_NAME_FORMAT, rank);
+    if (auto* t = movie_if<MovieDisplayText>(entry.name_text)) {
+        t->text_flags |= TEXT_EDITABLE;
+        t->max_len = HIGH_SCORE_NAME_MAX;
+        if (!t->allowed)
+            t->allowed = text_dup(HIGH_SCORE_NAME_CHARS);
+    }
+    uint32_t rows = high_scores.count < HIGH_SCORE_ROWS ? high_scores.count : HIGH_SCORE_ROWS;
+    for (uint32_t i = 0; i < rows; ++i) {
+        display_text_set(row_element(background, HS_INPUT_NAME_FORMAT, i), high_score_at(i)->name);
+        display_text_set_thousands(row_element(background, HS_INPUT_SCORE_FORMAT, i), high_score_at(i)->score);
+    }
+    dialog_push(layer_new_with(entry_event, entry_update, entry_draw, entry_reports, background));
+    entry.accept_continue = 1;
+    entry.active = true;
+    entry_set_panel(HS_ENTRY_PANEL_IN);
+}
+
+bool high_score_entry_active() { return entry.active; }
+
+Movie* high_score_entry_panel() { return entry.panel; }
+
+void high_scores_reset()
+{
+    dyn_array_clear(&high_scores);
+    movie_free(entry.panel);
+    entry = NameEntry{};
 }

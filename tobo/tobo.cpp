@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "highscores.h"
+#include "menu.h"
 #include "prefs.h"
 
 GameMethods tobo_methods;
@@ -63,4 +64,5 @@ void register_game_methods()
     tobo_methods.load_config = prefs_load;
     tobo_methods.load_data = high_scores_load;
     tobo_methods.save_state = tobo_save_state;
+    tobo_methods.splash_done = menu_splash_done;
 }

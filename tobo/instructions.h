@@ -1,0 +1,8 @@
+// The instructions screen: a scene over the movie "Instructions", opened
+// from the main menu and closed by "continue" or a quit event.
+#pragma once
+
+constexpr const char* INSTRUCTIONS_MOVIE = "Instructions";
+
+// Pushes the instructions scene.
+void show_instructions();

@@ -1,0 +1,56 @@
+// The options screen: a full-screen toggle and two volume sliders.
+//
+// Changes apply at once and live in the engine's settings (fullscreen,
+// audio_on, music_volume, effects_volume); they reach the preferences file
+// at the next save.  A slider is a knob element moved along a track that a
+// params element describes: the track starts at the params element's pos0
+// and ends at the x held in its rect's width (the params element is a
+// fill-rect).  Both are positioned in the same parent frame as the pointer,
+// i.e. at the top level of the "Options" movie.
+#pragma once
+
+#include <SDL.h>
+#include <cstdint>
+
+#include "dyn_array.h"
+
+struct Movie;
+struct MovieClock;
+
+constexpr const char* OPTIONS_MOVIE = "Options";
+constexpr const char* OPTIONS_FULLSCREEN_TOGGLE = "%Fullscreen-Toggle";
+constexpr const char* OPTIONS_MUSIC_KNOB = "%Music-Slider";
+constexpr const char* OPTIONS_EFFECTS_KNOB = "%Effects-Slider";
+constexpr const char* OPTIONS_MUSIC_PARAMS = "%Music-Slider-Params";
+constexpr const char* OPTIONS_EFFECTS_PARAMS = "%Effects-Slider-Params";
+constexpr const char* OPTIONS_RELEASE_SOUND = "Audio-Button";
+
+// A horizontal track from (x0, y) to (x1, y), in the pointer's units.
+struct SliderTrack {
+    float x0 = 0, y = 0;
+    float x1 = 0;
+};
+
+// The screen's state while it is open.
+struct OptionsState {
+    int music_grabbed = 0;    // the music knob is being dragged
+    int effects_grabbed = 0;  // the effects knob is being dragged
+    float music_applied = 0;  // the music volume last given to the mixer
+};
+extern OptionsState options_state;
+
+// Pushes the options scene, with the knobs placed from the current volumes
+// (0 while sound is off) and the toggle showing the display mode.
+void show_options();
+
+// The track a params element describes; false when it describes none (not
+// a fill-rect, or a track of no length).
+bool slider_track(const Movie* params, SliderTrack* track);
+// The knob x for a volume (clamped to 0..1) on a track.
+float slider_knob_x(const SliderTrack& track, float volume);
+// The volume for a pointer x: the x clamped to the track, as 0..1.
+float slider_volume(const SliderTrack& track, float x);
+
+// The scene's handlers (exposed for tests).
+void options_event(const SDL_Event* ev);
+void options_reports(dyn_array* reports);
