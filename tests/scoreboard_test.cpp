@@ -1,0 +1,468 @@
+// The game's scoreboard client against the real scoreboard service: the
+// built tamsi-scoreboard binary is started on 127.0.0.1 with a free port
+// and a fresh database for every test, and stopped (or killed) afterwards.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pool.h"
+#include "qnet.h"
+#include "test_support.h"
+#include "text.h"
+
+#ifndef SCOREBOARD_BINARY
+#define SCOREBOARD_BINARY KVX_TEST_BINARY_DIR "/server/tamsi-scoreboard"
+#endif
+
+namespace {
+
+// A running service process.
+struct ServiceProcess {
+    pid_t pid = -1;
+    int port = 0;
+
+    // Starts the binary and reads the port from its first line of output
+    // (bounded wait); false when it does not come up.
+    bool start(const std::string& db, std::vector<std::string> extra = {})
+    {
+        int out[2];
+        if (pipe(out) != 0)
+            return false;
+        std::vector<std::string> args = {SCOREBOARD_BINARY, "--listen", "127.0.0.1", "--port", "0", "--db", db};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        for (int waited = 0; waited < 100 && line.find('\n') == std::string::npos; ++waited) {
+            if (poll(&p, 1, 100) <= 0)
+                continue;
+            char buf[256];
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            line.append(buf, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        // "tamsi-scoreboard listening on http://127.0.0.1:PORT/qnet/..."
+        size_t colon = line.rfind(':', line.find("/qnet/"));
+        port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+        return pid > 0 && port > 0;
+    }
+    void stop(int sig = SIGTERM)
+    {
+        if (pid <= 0)
+            return;
+        kill(pid, sig);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+    }
+    ~ServiceProcess() { stop(SIGKILL); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + QNET_SCRIPT_PATH; }
+};
+
+std::string take(char* s)
+{
+    std::string r = s ? s : "(null)";
+    pool_free(s);
+    return r;
+}
+
+// A board row as the reply lists give it.
+struct Row {
+    std::string name;
+    int score;
+    int rank;
+    bool operator==(const Row&) const = default;
+};
+
+class Scoreboard : public ::testing::Test {
+protected:
+    ServiceProcess service;
+    std::string dir;
+    std::vector<qnet_connection*> conns;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(http_startup());
+        qnet_set_key(nullptr);
+        dir = test_temp_dir(std::string("scoreboard_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        ASSERT_TRUE(service.start(db())) << "cannot start " << SCOREBOARD_BINARY;
+    }
+    void TearDown() override
+    {
+        for (qnet_connection* c : conns)
+            qnet_connect_free(c);
+        service.stop();
+    }
+    std::string db() const { return dir + "/board.db"; }
+    qnet_connection* connect()
+    {
+        qnet_connection* c = qnet_connect_new(service.url().c_str());
+        EXPECT_NE(c, nullptr);
+        conns.push_back(c);
+        return c;
+    }
+    // Pumps until idle and returns the newest reply (older ones are freed);
+    // the caller frees it.  Bounded: each wait ends at network activity.
+    qnet_reply* exchange(qnet_connection* c)
+    {
+        for (int i = 0; i < 5000 && qnet_busy(c); ++i) {
+            qnet_pump(c);
+            if (c->in_flight)
+                curl_multi_poll(c->multi, nullptr, 0, 10, nullptr);
+        }
+        EXPECT_FALSE(qnet_busy(c)) << "transfer did not finish";
+        qnet_reply* last = nullptr;
+        while (qnet_reply* r = qnet_next_reply(c)) {
+            qnet_reply_free(last);
+            last = r;
+        }
+        return last;
+    }
+    qnet_connection* login(const char* name, const char* place)
+    {
+        qnet_connection* c = connect();
+        qnet_add_field(qnet_hello(c, name), "pl", place);
+        qnet_reply* r = exchange(c);
+        EXPECT_NE(r, nullptr);
+        EXPECT_EQ(r ? r->status : -1, 200);
+        qnet_reply_free(r);
+        EXPECT_TRUE(qnet_has_ticket(c)) << name;
+        return c;
+    }
+    qnet_request* queue_report(qnet_connection* c, int score, int seconds, const char* mode)
+    {
+        qnet_request* req = qnet_request_new(c, "TVR", QNET_NEEDS_TICKET | QNET_PARSE_REPLY | QNET_REPLACE_PENDING);
+        qnet_add_int(req, "pcs", score);
+        qnet_add_int(req, "pts", seconds);
+        qnet_add_field(req, "Mode", mode);
+        return req;
+    }
+    qnet_reply* report(qnet_connection* c, int score, int seconds, const char* mode = "T")
+    {
+        queue_report(c, score, seconds, mode);
+        return exchange(c);
+    }
+    static std::vector<Row> rows(qnet_reply* r, const char* names = "pn", const char* scores = "pcs",
+                                 const char* ranks = "pr")
+    {
+        std::vector<Row> out;
+        int n = qnet_get_count(&r->fields, names);
+        for (int i = 0; i < n; ++i) {
+            std::string name = take(qnet_get_item(&r->fields, names, i));
+            std::string score = take(qnet_get_item(&r->fields, scores, i));
+            int rank = ranks ? std::atoi(take(qnet_get_item(&r->fields, ranks, i)).c_str()) : i + 1;
+            out.push_back({name, std::atoi(score.c_str()), rank});
+        }
+        return out;
+    }
+    // A plain request built by hand, for what the game itself never sends.
+    qnet_reply* send_raw(std::vector<std::pair<const char*, const char*>> fields, bool scrambled = true)
+    {
+        qnet_connection* c = connect();
+        c->encode = scrambled ? 1 : 0;
+        qnet_request* req = qnet_request_new(c, fields.front().second, QNET_PARSE_REPLY);
+        for (size_t i = 1; i < fields.size(); ++i)
+            qnet_add_field(req, fields[i].first, fields[i].second);
+        return exchange(c);
+    }
+};
+
+TEST_F(Scoreboard, ReportsRankPlayersAcrossTickets)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    qnet_connection* bob = login("Bob", "Venus");
+    qnet_connection* cy = login("Cy", "Earth");
+    EXPECT_STRNE(ann->ticket, bob->ticket);
+    EXPECT_EQ(std::strlen(ann->ticket), 32u);  // 128 bits in hexadecimal
+
+    qnet_reply_free(report(ann, 300, 60));
+    qnet_reply_free(report(bob, 500, 90));
+    qnet_reply* r = report(cy, 100, 30);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->status, 200);
+    EXPECT_EQ(rows(r), (std::vector<Row>{{"Bob", 500, 1}, {"Ann", 300, 2}, {"Cy", 100, 3}}));
+    EXPECT_EQ(qnet_get_count(&r->fields, "cpr"), 2);
+    EXPECT_EQ(qnet_field_value(&r->fields, "pl"), nullptr);  // the small board gets no places or best list
+    EXPECT_EQ(qnet_field_value(&r->fields, "pbn"), nullptr);
+    qnet_reply_free(r);
+
+    // A growing score updates the game in place; equal scores share a rank.
+    qnet_reply_free(report(cy, 300, 40));
+    r = report(ann, 320, 70, "M");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rows(r), (std::vector<Row>{{"Bob", 500, 1}, {"Ann", 320, 2}, {"Cy", 300, 3}}));
+    EXPECT_EQ(qnet_get_count(&r->fields, "cpr"), 1);
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pl", 1)), "Mars");
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "ptm", 1)), "70");
+    EXPECT_EQ(rows(r, "pbn", "pbs", nullptr), (std::vector<Row>{{"Bob", 500, 1}, {"Ann", 320, 2}, {"Cy", 300, 3}}));
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pbl", 0)), "Venus");
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pbt", 0)), "90");
+    qnet_reply_free(r);
+
+    // A score that went back is a new game; the old one stays on the board.
+    r = report(bob, 320, 5, "M");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rows(r, "pbn", "pbs", "pr"),
+              (std::vector<Row>{{"Bob", 500, 1}, {"Bob", 320, 2}, {"Ann", 320, 2}, {"Cy", 300, 4}}));
+    EXPECT_EQ(qnet_get_count(&r->fields, "cpr"), 1);  // equal score, shorter time first
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, SmallBoardShowsFiveRowsAroundThePlayer)
+{
+    std::vector<qnet_connection*> players;
+    for (int i = 0; i < 9; ++i) {
+        std::string name = "P" + std::to_string(i);
+        qnet_connection* c = login(name.c_str(), "Here");
+        qnet_reply_free(report(c, 1000 - i * 100, 10));
+        players.push_back(c);
+    }
+    struct Case {
+        int player;
+        int first_rank;
+        int own;
+    };
+    for (Case c : {Case{0, 1, 0}, Case{4, 3, 2}, Case{8, 5, 4}}) {
+        qnet_reply* r = report(players[c.player], 1000 - c.player * 100, 11);
+        ASSERT_NE(r, nullptr);
+        std::vector<Row> got = rows(r);
+        ASSERT_EQ(got.size(), 5u);
+        EXPECT_EQ(got[0].rank, c.first_rank) << c.player;
+        EXPECT_EQ(qnet_get_count(&r->fields, "cpr"), c.own);
+        EXPECT_EQ(got[c.own].name, "P" + std::to_string(c.player));
+        qnet_reply_free(r);
+    }
+}
+
+TEST_F(Scoreboard, ByeEndsTheTicket)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    std::string old = ann->ticket;
+    qnet_bye(ann);
+    qnet_reply* r = exchange(ann);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 200);
+    qnet_reply_free(r);
+    EXPECT_FALSE(qnet_has_ticket(ann));
+
+    // The service no longer knows the old ticket.
+    r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"Mode", "T"}, {"T", old.c_str()}});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 403);
+    EXPECT_STREQ(qnet_field_value(&r->fields, "qnet_error"), "ticket");
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, ReportWithoutTicketIsDroppedAndRefused)
+{
+    // The client drops it before sending.
+    qnet_connection* anon = connect();
+    queue_report(anon, 999, 9, "T");
+    qnet_reply* r = exchange(anon);
+    EXPECT_EQ(r, nullptr);
+
+    // The service refuses one without a ticket, or with a forged one.
+    for (const char* ticket : {static_cast<const char*>(nullptr), "", "00000000000000000000000000000000"}) {
+        std::vector<std::pair<const char*, const char*>> fields = {{"C", "TVR"}, {"pcs", "999"}, {"pts", "9"}};
+        if (ticket)
+            fields.push_back({"T", ticket});
+        r = send_raw(fields);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, 403);
+        qnet_reply_free(r);
+    }
+
+    // Nothing reached the board.
+    qnet_connection* ann = login("Ann", "Mars");
+    r = report(ann, 5, 1, "M");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rows(r), (std::vector<Row>{{"Ann", 5, 1}}));
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, OnlyTheNewestOfTwoQueuedReportsIsSent)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    // Had the first (higher) report been sent, the lower second one would
+    // have started a new game and left two rows.
+    queue_report(ann, 900, 50, "M");
+    queue_report(ann, 200, 40, "M");
+    qnet_reply* r = exchange(ann);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rows(r, "pbn", "pbs", nullptr), (std::vector<Row>{{"Ann", 200, 1}}));
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, KilledServiceKeepsCommittedScores)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    qnet_reply* r = report(ann, 4242, 77);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->status, 200);  // acknowledged, hence committed
+    qnet_reply_free(r);
+    service.stop(SIGKILL);
+
+    ASSERT_TRUE(service.start(db()));
+    for (qnet_connection* c : conns)
+        qnet_connect_free(c);
+    conns.clear();
+    qnet_connection* bob = login("Bob", "Venus");
+    r = report(bob, 1, 1, "M");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(rows(r, "pbn", "pbs", nullptr), (std::vector<Row>{{"Ann", 4242, 1}, {"Bob", 1, 2}}));
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pbt", 0)), "77");
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, HelloRefusesBadNamesAndPlaces)
+{
+    struct Case {
+        const char* name;
+        const char* place;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"Ann", "Mars", true},
+        {"Zo\xc3\xab", "K\xc3\xb8" "benhavn", true},  // UTF-8
+        {"TenLetters", "SixteenLettersAB", true},
+        {"ElevenChars", "Mars", false},
+        {"Ann", "SeventeenLettersX", false},
+        {"A,B", "Mars", false},
+        {"A%2CB", "Mars", false},  // the game sends "%" as it is: this arrives as a comma
+        {"Ann", "Ma,rs", false},
+        {"Tab\there", "Mars", false},
+        {"Ann", "Line\nBreak", false},
+        {"Bad\xff", "Mars", false},
+        {"Over\xc0\xaf", "Mars", false},  // overlong encoding
+        {"Cut\xc3", "Mars", false},
+        {"", "Mars", false},
+        {"   ", "Mars", false},
+    };
+    for (const Case& c : cases) {
+        qnet_connection* conn = connect();
+        qnet_add_field(qnet_hello(conn, c.name), "pl", c.place);
+        qnet_reply* r = exchange(conn);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status == 200, c.ok) << c.name << " / " << c.place;
+        EXPECT_EQ(qnet_has_ticket(conn), c.ok) << c.name << " / " << c.place;
+        qnet_reply_free(r);
+    }
+}
+
+TEST_F(Scoreboard, StoredTextCannotForgeListSeparators)
+{
+    // A literal "%" followed by hex digits reaches the store when the
+    // client escapes it; the service's replies must give it back intact.
+    qnet_connection* odd = login("50%25 2C", "a%25b");  // decoded by the service to "50% 2C", "a%b"
+    qnet_reply* r = report(odd, 7, 1, "M");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(qnet_get_count(&r->fields, "pn"), 1);
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pn", 0)), "50% 2C");
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pl", 0)), "a%b");
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pn", 1)), "(null)");
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, ImplausibleReportsAreRefused)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    std::string ticket = ann->ticket;
+    struct Case {
+        const char* pcs;
+        const char* pts;
+        const char* mode;
+        int status;
+    };
+    const Case cases[] = {
+        {"10", "1", "T", 200},       {"-5", "1", "T", 400},          {"10", "-1", "T", 400},
+        {"abc", "1", "T", 400},      {"", "1", "T", 400},            {"1000000000", "1", "T", 400},
+        {"10", "99999999", "T", 400}, {"10", "1", "X", 400},         {"0x10", "1", "T", 400},
+    };
+    for (const Case& c : cases) {
+        qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", c.pcs}, {"pts", c.pts}, {"Mode", c.mode}, {"T", ticket.c_str()}});
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, c.status) << c.pcs << " " << c.pts << " " << c.mode;
+        if (c.status != 200) {
+            EXPECT_NE(qnet_field_value(&r->fields, "qnet_error"), nullptr);
+        }
+        qnet_reply_free(r);
+    }
+    qnet_reply* r = send_raw({{"C", "Nope"}});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 400);
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, PlainAndScrambledDressesBothWork)
+{
+    qnet_reply* plain = send_raw({{"C", "H"}, {"pn", "Ann"}, {"pl", "Mars"}}, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->status, 200);
+    EXPECT_EQ(std::string(plain->data.data, 2), "T=");  // answered plainly
+    qnet_reply_free(plain);
+
+    qnet_reply* scrambled = send_raw({{"C", "H"}, {"pn", "Ann"}, {"pl", "Mars"}}, true);
+    ASSERT_NE(scrambled, nullptr);
+    EXPECT_EQ(scrambled->status, 200);
+    EXPECT_EQ(std::string(scrambled->data.data, 2), "T=");  // decoded from Base64 and unscrambled
+    qnet_reply_free(scrambled);
+
+    // A client with another key cannot be understood.
+    ASSERT_TRUE(qnet_set_key("ZZZZZZZZZZZZZZZZ"));
+    qnet_connection* stranger = connect();
+    qnet_set_key(nullptr);
+    qnet_add_field(qnet_hello(stranger, "Ann"), "pl", "Mars");
+    qnet_reply* r = exchange(stranger);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->status, 200);
+    EXPECT_FALSE(qnet_has_ticket(stranger));
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, ExpiredTicketsAreRefused)
+{
+    service.stop();
+    ASSERT_TRUE(service.start(db(), {"--ticket-ttl", "0"}));
+    qnet_connection* ann = login("Ann", "Mars");
+    qnet_reply* r = report(ann, 10, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 403);
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, GoodbyeAtExitEndsTheTicketOnTheService)
+{
+    qnet_connection* ann = login("Ann", "Mars");
+    std::string old = ann->ticket;
+    queue_report(ann, 50, 5, "T");  // dropped by the goodbye
+    qnet_goodbye(ann);
+    EXPECT_FALSE(qnet_busy(ann));
+    EXPECT_FALSE(qnet_has_ticket(ann));
+    qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"T", old.c_str()}});
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 403);
+    qnet_reply_free(r);
+}
+
+}  // namespace
