@@ -723,16 +723,30 @@ void movie_stop(Movie* m)
             continue;
         }
         if (dyn_array* children = movie_children(m)) {
+            // Borrowed elements below go back to m's own slots even when
+            // the owner stops m from outside an update (m's cargo is then
+            // not on the stack).
+            Movie* cargo = movie_cargo(m);
+            if (cargo)
+                xform_push(0, 0, 0, 1.0f, cargo);
             for (uint32_t k = 0; k < children->count; ++k) {
                 Movie* c = child_at(children, k);
                 // Template pointers held by a sequence have never played.
                 if (c && ((c->flags & MOVIE_INSTANCE) || !(m->flags & MOVIE_INSTANCE)))
                     movie_stop(c);
             }
+            if (cargo)
+                xform_pop();
         }
         if (m->kind == MovieKind::box && !movie_as<MovieBox>(m)->shares_child) {
-            m = movie_as<MovieBox>(m)->child;
-            continue;
+            auto* b = movie_as<MovieBox>(m);
+            if (!b->cargo) {
+                m = b->child;
+                continue;
+            }
+            xform_push(0, 0, 0, 1.0f, b->cargo);
+            movie_stop(b->child);
+            xform_pop();
         }
         return;
     }
