@@ -954,11 +954,11 @@ private:
         bool ok = expect(Tok::lbrace);
         if (ok) {
             dyn_array_push(&open_kinds_, reinterpret_cast<void*>(static_cast<uintptr_t>(kind)));
-            ok = parse_body(m);
-            if (ok) {
+            // The closing brace still belongs to the body: an unexpected
+            // token in its place names this element's kind.
+            ok = parse_body(m) && expect(Tok::rbrace);
+            if (ok)
                 dyn_array_pop(&open_kinds_);
-                ok = expect(Tok::rbrace);
-            }
         }
         stack_ -= STACK_PER_ELEMENT;
         if (!ok || failed_) {
