@@ -338,16 +338,12 @@ uint32_t main_loop_full_flips() { return loop.full_flips; }
 
 // Movie services --------------------------------------------------------------
 
-// TEMPORARY until movie_library.cpp is in the tree: a weak reference keeps
-// every executable linking meanwhile.
-bool movie_load_resources(Movie* m, Wad* wad) __attribute__((weak));
-
 Movie* require_movie(const char* name)
 {
     Movie* m = name ? game_methods->find_movie(name) : nullptr;
     if (!m)
         FATAL("Failed to find movie \"%s\".", name ? name : "(null)");
-    if (movie_load_resources && !movie_load_resources(m, the_wad))
+    if (!movie_load_resources(m, the_wad))
         FATAL("Failed to load movie \"%s\".", name);
     return m;
 }
