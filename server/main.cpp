@@ -29,6 +29,9 @@ void usage(FILE* to)
                  "                       the environment keeps it out of process lists)\n"
                  "  --ticket-ttl SECS    a ticket expires this long after its last use (default 7200)\n"
                  "  --max-tickets N      live tickets at once (default 100000)\n"
+                 "  --sync full|normal   full: every commit reaches the disk before its reply\n"
+                 "                       (default); normal: faster, and a killed service still\n"
+                 "                       keeps every acknowledged score, but a machine crash may not\n"
                  "  --help               this text\n"
                  "\n"
                  "Point the game at it with TAMSI_SCOREBOARD_URL=http://HOST:PORT%s\n",
@@ -89,6 +92,13 @@ int main(int argc, char** argv)
                 return 2;
             }
             options.limits.max_tickets = n;
+        } else if (!std::strcmp(a, "--sync")) {
+            const char* mode = value();
+            if (std::strcmp(mode, "full") != 0 && std::strcmp(mode, "normal") != 0) {
+                std::fprintf(stderr, "tamsi-scoreboard: --sync takes full or normal\n");
+                return 2;
+            }
+            options.limits.full_sync = !std::strcmp(mode, "full");
         } else {
             std::fprintf(stderr, "tamsi-scoreboard: unknown option %s\n", a);
             usage(stderr);

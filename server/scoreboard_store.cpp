@@ -145,9 +145,10 @@ bool store_open(ScoreStore* s, const char* path, const StoreLimits& limits, std:
     }
     sqlite3_busy_timeout(s->db, 5000);
     char* message = nullptr;
-    // WAL keeps readers and the writer apart; full sync makes a commit
-    // durable before its reply goes out.
-    const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;";
+    // WAL keeps readers and the writer apart and makes a commit safe from a
+    // killed process; full sync also from a crashed machine.
+    const char* setup = limits.full_sync ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                                         : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
     if (sqlite3_exec(s->db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
         sqlite3_exec(s->db, SCHEMA, nullptr, nullptr, &message) != SQLITE_OK) {
         *error = std::string("cannot set up database ") + path + ": " + (message ? message : "?");

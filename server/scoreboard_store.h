@@ -9,8 +9,8 @@
 // rank is one more than the number of games with a strictly higher score.
 //
 // Every change is one transaction committed before its reply is sent, in
-// WAL mode with full sync, so a service killed at any moment keeps every
-// score it has acknowledged.  Every statement is prepared once with bound
+// WAL mode (with full sync unless configured otherwise), so a service killed
+// at any moment keeps every score it has acknowledged.  Every statement is prepared once with bound
 // parameters.  The store is used from one thread.
 #pragma once
 
@@ -38,6 +38,10 @@ struct StoreLimits {
     int64_t max_games_per_ticket = 1000; // games one ticket may start
     int64_t max_score = 100000000;       // highest plausible score
     int64_t max_time_s = 30 * 24 * 3600; // longest plausible play time
+    // Sync every commit to the disk (survives power loss).  Off, a commit
+    // still survives the process being killed, as WAL pages are already
+    // with the operating system, but not a crash of the machine.
+    bool full_sync = true;
 };
 
 enum class StoreResult {
