@@ -11,6 +11,7 @@
 
 #include "kvx_game.h"
 #include "kvx_snd.h"
+#include "movie_library.h"
 #include "platform.h"
 #include "qnet.h"
 #include "text.h"
@@ -55,9 +56,9 @@ const char* default_short_name() { return "Untitled"; }
 const char* default_version() { return "1.0"; }
 const char* default_web_tag_prefix() { return "unknown"; }
 const char* default_web_url() { return "http://www.quillogames.example/auto.cgi"; }
-int default_load_movies() { return 0; }
-int default_preload() { return 0; }
-Movie* default_find_movie(const char*) { return nullptr; }
+int default_load_movies() { return movie_library_load(); }
+int default_preload() { return movie_library_preload(); }
+Movie* default_find_movie(const char* name) { return movie_lookup(name); }
 void default_open_web_page(const char*) {}
 void default_exit_game() { engine_quit(0); }
 void default_request_quit()
