@@ -599,6 +599,19 @@ TEST_F(QnetClient, GoodbyeDropsPendingAndSendsByeWithinItsBound)
     EXPECT_FALSE(qnet_has_ticket(conn));
 }
 
+TEST_F(QnetClient, ExitPathSaysGoodbyeFreesTheLiveConnectionAndStopsHttp)
+{
+    answer(200, QNET_FORM_TYPE, "");
+    conn->ticket = text_dup("tk10");
+    qnet_at_quit();  // frees conn
+    conn = nullptr;
+    auto got = seen();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(unscrambled(got[0].part), "C=B&T=tk10");
+    qnet_at_quit();  // nothing live any more: only the library again
+    EXPECT_TRUE(http_startup());
+}
+
 TEST(QnetSettings, KeyAndAddress)
 {
     EXPECT_TRUE(qnet_set_key(nullptr));
