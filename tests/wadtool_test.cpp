@@ -147,10 +147,13 @@ TEST_F(WadTool, PackReplacesAnOlderArchiveInsideTheFolder)
 
 TEST_F(WadTool, ExtractRefusesNamesThatLeaveTheFolder)
 {
-    const char* bad_names[] = {"../x", "/tmp/wadtool-abs-x", "a/../../x", "..", "a/..", "./x", "a//b", "", "a\\..\\x"};
-    for (const char* bad : bad_names) {
-        std::string root = test_temp_dir("wadtool_refuse");
-        const WadSource entries[] = {{"good.txt", "g", 1}, {bad, "evil", 4}};
+    const std::string root = test_temp_dir("wadtool_refuse");
+    const std::string absolute = root + "/abs-x";
+    const std::string bad_names[] = {"../x", absolute, "a/../../x", "..", "a/..", "./x", "a//b", "", "a\\..\\x"};
+    for (const std::string& bad : bad_names) {
+        fs::remove_all(root);
+        fs::create_directories(root);
+        const WadSource entries[] = {{"good.txt", "g", 1}, {bad.c_str(), "evil", 4}};
         std::string wad = root + "/bad.wad";
         ASSERT_TRUE(wad_write_file(wad.c_str(), entries));
         RunResult r = run_tool({"extract", wad, root + "/out/deep"});
@@ -158,7 +161,7 @@ TEST_F(WadTool, ExtractRefusesNamesThatLeaveTheFolder)
         // Nothing is written at all, neither inside nor beside the folder.
         EXPECT_FALSE(fs::exists(root + "/out/deep/good.txt")) << bad;
         EXPECT_FALSE(fs::exists(root + "/out/x")) << bad;
-        EXPECT_FALSE(fs::exists("/tmp/wadtool-abs-x")) << bad;
+        EXPECT_FALSE(fs::exists(absolute)) << bad;
         EXPECT_EQ(tree(root).size(), 1u) << bad;
     }
 }
