@@ -11,6 +11,7 @@
 
 #include "kvx_game.h"
 #include "kvx_snd.h"
+#include "kvx_splash_screen.h"
 #include "movie_library.h"
 #include "platform.h"
 #include "qnet.h"
@@ -59,7 +60,6 @@ const char* default_web_url() { return "http://www.quillogames.example/auto.cgi"
 int default_load_movies() { return movie_library_load(); }
 int default_preload() { return movie_library_preload(); }
 Movie* default_find_movie(const char* name) { return movie_lookup(name); }
-void default_open_web_page(const char*) {}
 void default_exit_game() { engine_quit(0); }
 void default_request_quit()
 {
@@ -122,7 +122,7 @@ GameMethods engine_methods = {
     .init_system = engine_init_system,
     .post_system = default_nothing,
     .load_movies = default_load_movies,
-    .start_splash = default_nothing,
+    .start_splash = start_splash,
     .preload = default_preload,
     .post_preload = default_nothing,
     .splash_done = default_nothing,
@@ -135,7 +135,7 @@ GameMethods engine_methods = {
     .exit_game = default_exit_game,
     .save_state = default_nothing,
     .web_url = default_web_url,
-    .open_web_page = default_open_web_page,
+    .open_web_page = open_web_page,
     .web_tag_prefix = default_web_tag_prefix,
     .after_frame = default_nothing,
 };
