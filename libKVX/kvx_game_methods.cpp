@@ -9,9 +9,11 @@
 #include <cstring>
 #include <ctime>
 
+#include "kvx_drects.h"
 #include "kvx_game.h"
 #include "kvx_snd.h"
 #include "kvx_splash_screen.h"
+#include "kvx_video.h"
 #include "movie_library.h"
 #include "platform.h"
 #include "qnet.h"
@@ -272,6 +274,14 @@ int engine_init_system()
     SDL_EnableUNICODE(1);
     clock_set_now_from_ticks();
     SDL_WM_SetCaption(game_methods->title(), nullptr);
+    Geometry g;
+    g.width = static_cast<uint16_t>(screen_width);
+    g.height = static_cast<uint16_t>(screen_height);
+    g.depth = static_cast<uint8_t>(screen_depth);
+    SDL_Surface* video = video_set_mode(g);
+    set_window_icon(nullptr, icon_resource);
+    if (drects_enabled)
+        drect_init(drect_cols, drect_rows, video->w, video->h);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL_rotozoom.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "hash.h"
 #include "kvx_game_methods.h"
@@ -63,6 +64,69 @@ void replace_pixels(Surface* s, SDL_Surface* fresh)
         SDL_FreeSurface(s->pixels);
         s->pixels = fresh;
     }
+}
+
+// An empty surface of w x h in src's pixel format (palette included).
+SDL_Surface* same_format(SDL_Surface* src, int w, int h)
+{
+    const SDL_PixelFormat* f = src->format;
+    SDL_Surface* dst =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    if (dst && f->palette && dst->format->palette)
+        SDL_SetColors(dst, f->palette->colors, 0, f->palette->ncolors);
+    if (dst && (src->flags & SDL_SRCCOLORKEY))
+        SDL_SetColorKey(dst, SDL_SRCCOLORKEY, f->colorkey);
+    return dst;
+}
+
+// A copy of src turned by `turns` quarter turns counter-clockwise, pixel
+// for pixel; null when SDL cannot make the surface.
+SDL_Surface* quarter_turns(SDL_Surface* src, int turns)
+{
+    turns = ((turns % 4) + 4) % 4;
+    int w = src->w, h = src->h;
+    SDL_Surface* dst = same_format(src, turns % 2 ? h : w, turns % 2 ? w : h);
+    if (!dst)
+        return nullptr;
+    SDL_LockSurface(src);
+    SDL_LockSurface(dst);
+    int bpp = src->format->BytesPerPixel;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            int dx = x, dy = y;
+            switch (turns) {
+            case 1: dx = y; dy = w - 1 - x; break;
+            case 2: dx = w - 1 - x; dy = h - 1 - y; break;
+            case 3: dx = h - 1 - y; dy = x; break;
+            }
+            std::memcpy(static_cast<Uint8*>(dst->pixels) + dy * dst->pitch + dx * bpp,
+                        static_cast<Uint8*>(src->pixels) + y * src->pitch + x * bpp, static_cast<size_t>(bpp));
+        }
+    }
+    SDL_UnlockSurface(dst);
+    SDL_UnlockSurface(src);
+    return dst;
+}
+
+// A copy of exactly src's reported w x h pixels.  SDL_gfx allocates its
+// results with guard rows below the image and only lowers the reported
+// height; conversions that go by the allocated size would keep those rows.
+SDL_Surface* reported_copy(SDL_Surface* src)
+{
+    SDL_Surface* dst = same_format(src, src->w, src->h);
+    if (!dst)
+        return nullptr;
+    SDL_LockSurface(src);
+    SDL_LockSurface(dst);
+    size_t row = static_cast<size_t>(src->w) * src->format->BytesPerPixel;
+    for (int y = 0; y < src->h; ++y)
+        std::memcpy(static_cast<Uint8*>(dst->pixels) + y * dst->pitch,
+                    static_cast<Uint8*>(src->pixels) + y * src->pitch, row);
+    SDL_UnlockSurface(dst);
+    SDL_UnlockSurface(src);
+    if (src->flags & SDL_SRCALPHA)
+        SDL_SetAlpha(dst, SDL_SRCALPHA, src->format->alpha);
+    return dst;
 }
 
 }  // namespace
@@ -147,12 +211,19 @@ void surface_prepare(Surface* s, int transform)
     float zy = view_scale.y * s->scale_y;
     bool identity = float_is_one(zx) && float_is_one(zy) && float_is_zero(s->rotation);
     if (transform && !identity) {
-        // Smoothing would only blur an exact quarter turn at full size.
+        // Smoothing would only blur an exact quarter turn at full size, and
+        // rotozoom's sampling loses an edge row and column there: such turns
+        // are done as exact pixel moves instead.
         bool exact = zx == 1.0f && zy == 1.0f && std::fmod(s->rotation, 90.0f) == 0.0f;
-        SDL_Surface* turned = rotozoomSurfaceXY(s->pixels, s->rotation, zx, zy, exact ? SMOOTHING_OFF : SMOOTHING_ON);
-        replace_pixels(s, turned);
-        // The rotozoomed image is 32-bit RGBA: back to the display format
-        // (which also turns it grey when needed).
+        SDL_Surface* done = nullptr;
+        if (exact) {
+            done = quarter_turns(s->pixels, static_cast<int>(std::fmod(s->rotation, 360.0f) / 90.0f));
+        } else if (SDL_Surface* zoomed = rotozoomSurfaceXY(s->pixels, s->rotation, zx, zy, SMOOTHING_ON)) {
+            done = reported_copy(zoomed);
+            SDL_FreeSurface(zoomed);
+        }
+        replace_pixels(s, done);
+        // Back to the display format (which also turns it grey when needed).
         surface_prepare(s, 0);
         return;
     }

@@ -17,9 +17,12 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 constexpr int AVERAGE_MAX_SAMPLES = 64;
-// Pixel coordinates are kept well inside 16 bits so that x + w never wraps
-// in SDL's and SDL_gfx's 16-bit rectangles.
-constexpr float PIXEL_LIMIT = 16000.0f;
+// Positions are computed in 64 bits from values clamped to this, and
+// coordinates handed to SDL's and SDL_gfx's 16-bit rectangles are clamped
+// to PIXEL_LIMIT: far enough outside any display to stay invisible, near
+// enough that x + w never wraps.
+constexpr float COORD_LIMIT = 1e15f;
+constexpr long long PIXEL_LIMIT = 30000;
 
 // Order of kinds at equal depth (drawn first = farther back): backgrounds,
 // then images, then outlines and text on top.
@@ -51,25 +54,26 @@ uint32_t pack(Rgba c)
 // The colour a primitive really draws with.
 Rgba draw_color(uint32_t color) { return unpack(grayscale ? gray_color(color) : color); }
 
-// Rounds half up like rect_round, but never overflows 16 bits: NaN counts
-// as 0 and huge values stop at the pixel limit.
-int round_px(float v)
+// Rounds half up like rect_round, without its overflow: NaN counts as 0
+// and huge values stop at the coordinate limit.
+long long round_px(float v)
 {
     if (!(v == v))
         return 0;
-    v = std::clamp(v, -PIXEL_LIMIT, PIXEL_LIMIT);
-    return static_cast<int>(std::floor(v + 0.5f));
+    return static_cast<long long>(std::floor(std::clamp(v, -COORD_LIMIT, COORD_LIMIT) + 0.5f));
 }
 
-int trunc_px(float v)
+long long trunc_px(float v)
 {
     if (!(v == v))
         return 0;
-    return static_cast<int>(std::clamp(v, -PIXEL_LIMIT, PIXEL_LIMIT));
+    return static_cast<long long>(std::clamp(v, -COORD_LIMIT, COORD_LIMIT));
 }
+
+Sint16 to_i16(long long v) { return static_cast<Sint16>(std::clamp(v, -PIXEL_LIMIT, PIXEL_LIMIT)); }
 
 struct PixelRect {
-    int x = 0, y = 0, w = 0, h = 0;
+    long long x = 0, y = 0, w = 0, h = 0;
 };
 
 PixelRect round_rect(Rect r) { return {round_px(r.x), round_px(r.y), round_px(r.w), round_px(r.h)}; }
@@ -79,10 +83,10 @@ PixelRect round_rect(Rect r) { return {round_px(r.x), round_px(r.y), round_px(r.
 bool clip_to(SDL_Surface* dst, PixelRect r, SDL_Rect* out)
 {
     const SDL_Rect& c = dst->clip_rect;
-    int x0 = std::max(r.x, static_cast<int>(c.x));
-    int y0 = std::max(r.y, static_cast<int>(c.y));
-    int x1 = std::min(r.x + r.w, c.x + static_cast<int>(c.w));
-    int y1 = std::min(r.y + r.h, c.y + static_cast<int>(c.h));
+    long long x0 = std::max(r.x, static_cast<long long>(c.x));
+    long long y0 = std::max(r.y, static_cast<long long>(c.y));
+    long long x1 = std::min(r.x + r.w, static_cast<long long>(c.x) + c.w);
+    long long y1 = std::min(r.y + r.h, static_cast<long long>(c.y) + c.h);
     if (x1 <= x0 || y1 <= y0)
         return false;
     *out = {static_cast<Sint16>(x0), static_cast<Sint16>(y0), static_cast<Uint16>(x1 - x0),
@@ -138,9 +142,9 @@ Rgba blend_pixel(uint32_t mode, Rgba s, Rgba d)
 
 // Blends src (or its part src_rect) onto dst at (x, y) pixel by pixel;
 // `mode` is exactly one of the blend modes.
-void blend_blit(SDL_Surface* src, const SDL_Rect* src_rect, SDL_Surface* dst, int x, int y, uint32_t mode)
+void blend_blit(SDL_Surface* src, const SDL_Rect* src_rect, SDL_Surface* dst, Sint16 x, Sint16 y, uint32_t mode)
 {
-    SDL_Rect at = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    SDL_Rect at = {x, y, 0, 0};
     SDL_Rect sr, dr;
     if (!_xSDL_calc_src_dest_rects(src, src_rect, dst, &at, &sr, &dr))
         return;
@@ -391,12 +395,13 @@ void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, fl
     SDL_Surface* src = s->pixels;
     SDL_Surface* turned = nullptr;
     SDL_Rect part;
+    SDL_Rect whole = {0, 0, 0, 0};
     if (src_rect) {
         PixelRect p = round_rect(*src_rect);
         if (p.w <= 0 || p.h <= 0)
             return;
-        part = {static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), static_cast<Uint16>(p.w),
-                static_cast<Uint16>(p.h)};
+        part = {to_i16(p.x), to_i16(p.y), static_cast<Uint16>(std::min(p.w, PIXEL_LIMIT)),
+                static_cast<Uint16>(std::min(p.h, PIXEL_LIMIT))};
     }
     if (std::fabs(angle) > GEOM_EPSILON) {
         float degrees = -angle * 180.0f / PI;
@@ -407,6 +412,9 @@ void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, fl
                 x -= (turned->w - src->w) / 2.0f;
                 y -= (turned->h - src->h) / 2.0f;
                 src = turned;
+                // SDL_gfx leaves guard rows below the reported height.
+                if (!src_rect)
+                    whole = {0, 0, static_cast<Uint16>(src->w), static_cast<Uint16>(src->h)};
             }
         }
     }
@@ -414,8 +422,8 @@ void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, fl
     // mapping after every SDL_SetAlpha.
     if (s->has_alpha && (!(src->flags & SDL_SRCALPHA) || src->format->alpha != s->alpha))
         SDL_SetAlpha(src, SDL_SRCALPHA, s->alpha);
-    int px = round_px(x), py = round_px(y);
-    const SDL_Rect* sr = src_rect ? &part : nullptr;
+    Sint16 px = to_i16(round_px(x)), py = to_i16(round_px(y));
+    const SDL_Rect* sr = src_rect ? &part : (whole.w ? &whole : nullptr);
     if (mode & DRAW_MODE_ADD) {
         blend_blit(src, sr, dst, px, py, DRAW_MODE_ADD);
     } else if (mode & DRAW_MODE_MULTIPLY) {
@@ -423,7 +431,7 @@ void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, fl
     } else if (mode & DRAW_MODE_DODGE) {
         blend_blit(src, sr, dst, px, py, DRAW_MODE_DODGE);
     } else {
-        SDL_Rect at = {static_cast<Sint16>(px), static_cast<Sint16>(py), 0, 0};
+        SDL_Rect at = {px, py, 0, 0};
         SDL_BlitSurface(src, const_cast<SDL_Rect*>(sr), dst, &at);
     }
     if (turned)
@@ -456,8 +464,8 @@ void fill_rotated_rect(Rect rect, Surface* target, uint32_t color, float angle)
     const float dy[4] = {-rect.h / 2, -rect.h / 2, rect.h / 2, rect.h / 2};
     Sint16 vx[4], vy[4];
     for (int i = 0; i < 4; ++i) {
-        vx[i] = static_cast<Sint16>(trunc_px(cx + dx[i] * cs - dy[i] * sn));
-        vy[i] = static_cast<Sint16>(trunc_px(cy + dx[i] * sn + dy[i] * cs));
+        vx[i] = to_i16(trunc_px(cx + dx[i] * cs - dy[i] * sn));
+        vy[i] = to_i16(trunc_px(cy + dx[i] * sn + dy[i] * cs));
     }
     filledPolygonRGBA(dst, vx, vy, 4, c.r, c.g, c.b, c.a);
 }
@@ -469,8 +477,7 @@ void outline_rect(Rect rect, Surface* target, uint32_t color)
     if (!dst || p.w <= 0 || p.h <= 0)
         return;
     Rgba c = draw_color(color);
-    rectangleRGBA(dst, static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), static_cast<Sint16>(p.x + p.w - 1),
-                  static_cast<Sint16>(p.y + p.h - 1), c.r, c.g, c.b, c.a);
+    rectangleRGBA(dst, to_i16(p.x), to_i16(p.y), to_i16(p.x + p.w - 1), to_i16(p.y + p.h - 1), c.r, c.g, c.b, c.a);
 }
 
 void blend_box(Rect rect, Surface* target, uint32_t color)
@@ -480,8 +487,7 @@ void blend_box(Rect rect, Surface* target, uint32_t color)
     if (!dst || p.w <= 0 || p.h <= 0)
         return;
     Rgba c = draw_color(color);
-    boxRGBA(dst, static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), static_cast<Sint16>(p.x + p.w - 1),
-            static_cast<Sint16>(p.y + p.h - 1), c.r, c.g, c.b, c.a);
+    boxRGBA(dst, to_i16(p.x), to_i16(p.y), to_i16(p.x + p.w - 1), to_i16(p.y + p.h - 1), c.r, c.g, c.b, c.a);
 }
 
 void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color)
@@ -490,8 +496,7 @@ void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color)
     if (!dst)
         return;
     Rgba c = draw_color(color);
-    characterRGBA(dst, static_cast<Sint16>(trunc_px(x)), static_cast<Sint16>(trunc_px(y)), static_cast<char>(ch), c.r,
-                  c.g, c.b, c.a);
+    characterRGBA(dst, to_i16(trunc_px(x)), to_i16(trunc_px(y)), static_cast<char>(ch), c.r, c.g, c.b, c.a);
 }
 
 uint32_t color_with_alpha(uint32_t color, float alpha)

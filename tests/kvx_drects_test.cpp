@@ -1,0 +1,357 @@
+// Dirty rectangles: which cells change from frame to frame and how they
+// merge into update rectangles.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <functional>
+#include <malloc.h>
+#include <vector>
+
+#include "kvx_drects.h"
+#include "kvx_game_methods.h"
+#include "kvx_surface.h"
+#include "kvx_xsdl.h"
+
+namespace {
+
+struct R {
+    int x, y, w, h;
+    bool operator==(const R&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& o, const R& r)
+{
+    return o << "(" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ")";
+}
+
+// A loaded image of w x h pixels (not registered).
+struct Image {
+    Surface rec;
+    Image(int w, int h) { rec.pixels = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0); }
+    ~Image() { SDL_FreeSurface(rec.pixels); }
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+};
+
+class DrectsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        draw_lists_clear();
+        drect_init(8, 8, 800, 600);
+    }
+    void TearDown() override
+    {
+        draw_lists_clear();
+        drect_shutdown();
+        dyn_array_clear(&rects);
+    }
+    // Queues one frame through `queue` and runs the pass; returns the
+    // update rectangles.
+    std::vector<R> frame(const std::function<void()>& queue)
+    {
+        draw_lists_clear();
+        queue();
+        draw_list_sort(&draw_list);
+        uint32_t n = drect_frame(&rects);
+        std::vector<R> out;
+        for (uint32_t i = 0; i < n; ++i) {
+            const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&rects, i);
+            out.push_back({r.x, r.y, r.w, r.h});
+        }
+        return out;
+    }
+    std::vector<std::pair<int, int>> dirty_cells()
+    {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < drect_grid_rows(); ++i)
+            for (int j = 0; j < drect_grid_cols(); ++j)
+                if (drect_cell(j, i)->dirty)
+                    out.push_back({j, i});
+        return out;
+    }
+    dyn_array rects = {0, 0, 16, nullptr};
+};
+
+// A small fill inside cell (col, row) of the 100 x 75 grid.
+void mark_cell(int col, int row, uint32_t color = 0xFFFFFFFF)
+{
+    draw_fill(col * 100.0f + 10, row * 75.0f + 10, 20, 20, nullptr, color, 1, 1, 0, 0);
+}
+
+TEST_F(DrectsTest, GridGeometry)
+{
+    EXPECT_EQ(drect_grid_cols(), 8);
+    EXPECT_EQ(drect_grid_rows(), 8);
+    DrectCell* c = drect_cell(3, 2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->x, 300);
+    EXPECT_FLOAT_EQ(c->y, 150);
+    EXPECT_FLOAT_EQ(c->w, 100);
+    EXPECT_FLOAT_EQ(c->h, 75);
+    EXPECT_GE(c->prev_records.capacity, DRECT_LIST_RESERVE);
+    EXPECT_GE(c->cur_records.capacity, DRECT_LIST_RESERVE);
+    EXPECT_EQ(drect_cell(8, 0), nullptr);
+    EXPECT_EQ(drect_cell(0, -1), nullptr);
+}
+
+TEST_F(DrectsTest, StaticScreenGivesNoRectanglesAfterTheFirstFrame)
+{
+    Image img(30, 30);
+    auto scene = [&] {
+        draw_image(&img.rec, nullptr, 130, 100, 5, 1, 0, 0);
+        draw_fill(0, 0, 800, 600, nullptr, 0x000000FF, 100, 1, 0, 0);
+        draw_char('x', 400, 300, nullptr, 0xFFFFFFFF, -30000, 1);
+    };
+    std::vector<R> first = frame(scene);
+    EXPECT_EQ(first, (std::vector<R>{{0, 0, 800, 600}}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(frame(scene).empty()) << i;
+    // Every record that touched a cell is rendered; none stays skipped.
+    for (uint32_t i = 0; i < draw_list.count; ++i)
+        EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, i)->flags & DRAW_FLAG_SKIP, 0u);
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&overlay_list, 0)->flags & DRAW_FLAG_SKIP, 0u);
+}
+
+TEST_F(DrectsTest, MovingImageDirtiesTheCellsOfItsOldAndNewBounds)
+{
+    Image img(10, 10);
+    auto at = [&](float x, float y) { return [&img, x, y] { draw_image(&img.rec, nullptr, x, y, 0, 1, 0, 0); }; };
+    frame(at(95, 70));
+    EXPECT_TRUE(frame(at(95, 70)).empty());
+    // Old bounds overlap columns 0-1 and rows 0-1, new ones columns 1-2.
+    std::vector<R> r = frame(at(195, 70));
+    EXPECT_EQ(r, (std::vector<R>{{0, 0, 300, 150}}));
+    EXPECT_EQ(dirty_cells(), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}}));
+
+    // Far away: only the cell it leaves and the cell it enters.
+    frame(at(210, 160));
+    frame(at(210, 160));
+    r = frame(at(510, 385));
+    EXPECT_EQ(r, (std::vector<R>{{200, 150, 100, 75}, {500, 375, 100, 75}}));
+}
+
+TEST_F(DrectsTest, DirtyCellsMerge)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> cells;
+        std::vector<R> want;
+    } cases[] = {
+        {"side by side", {{0, 0}, {1, 0}}, {{0, 0, 200, 75}}},
+        {"stacked", {{0, 0}, {0, 1}}, {{0, 0, 100, 150}}},
+        {"2 x 2 block", {{3, 4}, {4, 4}, {3, 5}, {4, 5}}, {{300, 300, 200, 150}}},
+        {"gap in a row", {{0, 0}, {2, 0}}, {{0, 0, 100, 75}, {200, 0, 100, 75}}},
+        {"runs of different width", {{1, 0}, {0, 1}, {1, 1}}, {{100, 0, 100, 75}, {0, 75, 200, 75}}},
+        {"three rows", {{6, 0}, {7, 0}, {6, 1}, {7, 1}, {6, 2}, {7, 2}}, {{600, 0, 200, 225}}},
+        {"not adjacent rows", {{0, 0}, {0, 2}}, {{0, 0, 100, 75}, {0, 150, 100, 75}}},
+        {"row wrap is no run", {{7, 0}, {0, 1}}, {{700, 0, 100, 75}, {0, 75, 100, 75}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drect_init(8, 8, 800, 600);
+        EXPECT_TRUE(frame([] {}).empty());
+        std::vector<R> got = frame([&] {
+            for (auto [col, row] : c.cells)
+                mark_cell(col, row);
+        });
+        EXPECT_EQ(got, c.want);
+    }
+}
+
+TEST_F(DrectsTest, OddDisplayLeavesAStripInNoCell)
+{
+    drect_init(8, 8, 1000, 700);
+    DrectCell* last = drect_cell(7, 7);
+    EXPECT_FLOAT_EQ(last->w, 125);
+    EXPECT_FLOAT_EQ(last->h, 87);
+    EXPECT_FLOAT_EQ(last->y + last->h, 696);
+    std::vector<R> r = frame([] {
+        draw_fill(10, 697, 100, 3, nullptr, 0xFFFFFFFF, 1, 1, 0, 0);  // in the strip only
+        draw_fill(10, 690, 100, 10, nullptr, 0xFFFFFFFF, 1, 1, 0, 0); // reaches into row 7
+    });
+    EXPECT_EQ(r, (std::vector<R>{{0, 609, 125, 87}}));
+    const DrawRecord* strip = nullptr;
+    for (uint32_t i = 0; i < draw_list.count; ++i)
+        if (dyn_array_rec<DrawRecord>(&draw_list, i)->rect.y == 697)
+            strip = dyn_array_rec<DrawRecord>(&draw_list, i);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->flags & DRAW_FLAG_SKIP, DRAW_FLAG_SKIP) << "touches no cell: not rendered";
+}
+
+TEST_F(DrectsTest, RecordsOffTheDisplayStaySkipped)
+{
+    frame([] {
+        draw_fill(-50, -50, 50, 50, nullptr, 0xFFFFFFFF, 1, 1, 0, 0);    // touches (0, 0) only at a corner
+        draw_fill(900, 100, 10, 10, nullptr, 0xFFFFFFFF, 1, 1, 0, 0);
+        draw_fill(100, 100, 10, 10, nullptr, 0xFFFFFFFF, -30000, 1, 0, 0);
+        draw_image(nullptr, nullptr, 10, 10, 1, 1, 0, 0);                // no image: no bounds
+    });
+    for (uint32_t i = 0; i < draw_list.count; ++i)
+        EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, i)->flags & DRAW_FLAG_SKIP, DRAW_FLAG_SKIP) << i;
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&overlay_list, 0)->flags & DRAW_FLAG_SKIP, 0u);
+}
+
+TEST_F(DrectsTest, CellsListRecordsInDrawOrderThenOverlays)
+{
+    frame([] {
+        draw_fill(10, 10, 10, 10, nullptr, 0x1, -30000, 1, 0, 0);
+        draw_fill(10, 10, 10, 10, nullptr, 0x2, 1, 1, 0, 0);
+        draw_fill(10, 10, 10, 10, nullptr, 0x3, 9, 1, 0, 0);
+        draw_fill(10, 10, 10, 10, nullptr, 0x4, -30001, 1, 0, 0);
+    });
+    DrectCell* c = drect_cell(0, 0);
+    ASSERT_EQ(c->prev_records.count, 4u);
+    const uint32_t want[] = {0x3, 0x2, 0x1, 0x4};
+    for (uint32_t i = 0; i < 4; ++i)
+        EXPECT_EQ(dyn_array_rec<DrawRecord>(&c->prev_records, i)->color, want[i]);
+}
+
+TEST_F(DrectsTest, ChangedOrderOrCountDirtiesTheCell)
+{
+    frame([] {
+        mark_cell(0, 0, 0xFF0000FF);
+        mark_cell(1, 0);
+    });
+    EXPECT_EQ(frame([] {
+                  mark_cell(0, 0, 0xFF0000FF);
+                  mark_cell(1, 0);
+                  mark_cell(1, 0);
+              }),
+              (std::vector<R>{{100, 0, 100, 75}}));
+    EXPECT_EQ(frame([] { mark_cell(1, 0); }), (std::vector<R>{{0, 0, 200, 75}}));
+}
+
+TEST_F(DrectsTest, TurningAnImageDirtiesItsCells)
+{
+    // The image's look changes with its angle, so the cells are presented
+    // again (also the wider cells a turned image reaches).
+    Image img(60, 10);
+    auto turned = [&](float angle) {
+        return [&img, angle] { draw_image(&img.rec, nullptr, 120, 60, 0, 1, angle, 0); };
+    };
+    frame(turned(0));
+    EXPECT_TRUE(frame(turned(0)).empty());
+    EXPECT_TRUE(frame(turned(0.0004f)).empty()) << "within the tolerance";
+    std::vector<R> r = frame(turned(1.5708f));
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r[0], (R{100, 0, 100, 150}));
+}
+
+TEST_F(DrectsTest, RecordComparison)
+{
+    Image a(4, 4), b(4, 4);
+    Surface unloaded1, unloaded2;
+    DrawRecord img;
+    img.kind = DRAW_IMAGE;
+    img.surface = &a.rec;
+    img.x = 10;
+    img.y = 20;
+    DrawRecord fill;
+    fill.kind = DRAW_FILL;
+    fill.rect = {1, 2, 3, 4};
+    fill.color = 0x11223344;
+    DrawRecord ch;
+    ch.kind = DRAW_CHAR;
+    ch.ch = 'a';
+    ch.x = 5;
+
+    struct Case {
+        const char* what;
+        DrawRecord p;
+        std::function<void(DrawRecord&)> change;
+        bool equal;
+    } cases[] = {
+        {"same image", img, [](DrawRecord&) {}, true},
+        {"position within tolerance", img, [](DrawRecord& r) { r.x += 0.0009f; }, true},
+        {"moved", img, [](DrawRecord& r) { r.y += 0.01f; }, false},
+        {"other image", img, [&](DrawRecord& r) { r.surface = &b.rec; }, false},
+        {"alpha", img, [](DrawRecord& r) { r.alpha = 0.5f; }, false},
+        {"depth, mode and target do not count", img,
+         [&](DrawRecord& r) {
+             r.depth = 99;
+             r.flags = 6;
+             r.target = &b.rec;
+         },
+         true},
+        {"image and no image", img, [](DrawRecord& r) { r.surface = nullptr; }, false},
+        {"other kind", img, [](DrawRecord& r) { r.kind = DRAW_CHAR; }, false},
+        {"same fill", fill, [](DrawRecord&) {}, true},
+        {"fill colour", fill, [](DrawRecord& r) { r.color = 0x11223345; }, false},
+        {"fill rect within tolerance", fill, [](DrawRecord& r) { r.rect.w += 0.0005f; }, true},
+        {"fill rect", fill, [](DrawRecord& r) { r.rect.h += 1; }, false},
+        {"fill turned", fill, [](DrawRecord& r) { r.angle = 0.3f; }, false},
+        {"box as outline", fill, [](DrawRecord& r) { r.kind = DRAW_BOX; }, false},
+        {"same char", ch, [](DrawRecord&) {}, true},
+        {"other char", ch, [](DrawRecord& r) { r.ch = 'b'; }, false},
+        {"char alpha", ch, [](DrawRecord& r) { r.alpha = 0.2f; }, false},
+    };
+    for (const Case& c : cases) {
+        DrawRecord q = c.p;
+        c.change(q);
+        EXPECT_EQ(drect_records_equal(c.p, q), c.equal) << c.what;
+    }
+
+    DrawRecord u1 = img, u2 = img;
+    u1.surface = &unloaded1;
+    u2.surface = &unloaded2;
+    EXPECT_TRUE(drect_records_equal(u1, u2)) << "both unloaded";
+    DrawRecord none1 = img, none2 = img;
+    none1.surface = none2.surface = nullptr;
+    EXPECT_TRUE(drect_records_equal(none1, none2));
+    DrawRecord unknown;
+    unknown.kind = 9;
+    EXPECT_FALSE(drect_records_equal(unknown, unknown));
+}
+
+TEST_F(DrectsTest, ReinitReleasesTheOldGrid)
+{
+    drect_init(8, 8, 800, 600);
+    frame([] {
+        for (int i = 0; i < 64; ++i)
+            mark_cell(i % 8, i / 8);
+    });
+    size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 20; ++i)
+        drect_init(8, 8, 800, 600);
+    size_t after = mallinfo2().uordblks;
+    // One grid holds 64 cells of 512 reserved records each (over 2 MB):
+    // twenty kept grids would show.
+    EXPECT_LT(after, before + 512 * 1024);
+    EXPECT_EQ(drect_cell(0, 0)->prev_records.count, 0u) << "a new grid starts with no memory";
+}
+
+TEST_F(DrectsTest, BadGridSizesAreSafe)
+{
+    EXPECT_EQ(drect_init(0, -3, 800, 600), 1);
+    EXPECT_EQ(drect_grid_cols(), 1);
+    EXPECT_FLOAT_EQ(drect_cell(0, 0)->w, 800);
+    EXPECT_EQ(frame([] { mark_cell(0, 0); }), (std::vector<R>{{0, 0, 800, 600}}));
+
+    // A display smaller than the grid has no cells: nothing is skipped.
+    EXPECT_EQ(drect_init(8, 8, 4, 4), 0);
+    EXPECT_EQ(frame([] { mark_cell(0, 0); }).size(), 0u);
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, 0)->flags & DRAW_FLAG_SKIP, 0u);
+    drect_shutdown();
+    EXPECT_EQ(frame([] { mark_cell(0, 0); }).size(), 0u);
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, 0)->flags & DRAW_FLAG_SKIP, 0u);
+}
+
+TEST_F(DrectsTest, SteadyFramesAllocateNothing)
+{
+    auto busy = [](int t) {
+        return [t] {
+            for (int i = 0; i < 200; ++i)
+                draw_fill(static_cast<float>((i * 37 + t * (i % 2)) % 780), static_cast<float>((i * 53) % 580), 20, 20,
+                          nullptr, 0xFFFFFFFF, static_cast<int16_t>(i % 7), 1, 0, 0);
+        };
+    };
+    for (int t = 0; t < 3; ++t)
+        frame(busy(t));
+    size_t before = mallinfo2().uordblks;
+    for (int t = 3; t < 20; ++t)
+        frame(busy(t));
+    EXPECT_EQ(mallinfo2().uordblks, before);
+}
+
+}  // namespace
