@@ -36,7 +36,7 @@ const std::unordered_set<const Movie*>* monads_being_freed = nullptr;
 
 void free_element(Movie* m);
 
-// Templates whose references are being instanced (cycle guard).
+// The elements being instanced, outermost first (cycle guard for references).
 dyn_array instancing_path;
 
 constexpr const char* KIND_NAMES[MOVIE_KIND_LAST + 1] = {
@@ -416,16 +416,14 @@ Movie* movie_instance(Movie* t)
     if (t->flags & MOVIE_MONAD)
         hash_set(&monad_cache, monad_key, monad_key_len(monad_key), m);
 
+    dyn_array_push(&instancing_path, t);
     switch (t->kind) {
     case MovieKind::reference: {
         auto* src = movie_as<MovieReference>(t);
         auto* dst = movie_as<MovieReference>(m);
         dst->borrowed = src->borrowed;
-        if (src->target && !on_instancing_path(src->target)) {
-            dyn_array_push(&instancing_path, src->target);
+        if (src->target && !on_instancing_path(src->target))
             dst->target = movie_instance(src->target);
-            dyn_array_pop(&instancing_path);
-        }
         break;
     }
     case MovieKind::box: {
@@ -628,6 +626,7 @@ Movie* movie_instance(Movie* t)
         movie_as<MovieWait>(m)->command = text_dup(movie_as<MovieWait>(t)->command);
         break;
     }
+    dyn_array_pop(&instancing_path);
     return m;
 }
 
@@ -902,6 +901,7 @@ Movie* movie_find_by_name(Movie* m, const char* name)
     if (!m || !name)
         return nullptr;
     WalkGuard guard;
+    guard.first_visit(m);
     return find_by_name(m, name, guard);
 }
 
@@ -911,9 +911,11 @@ Movie* movie_list_find_by_name(const dyn_array* list, const char* name)
         return nullptr;
     WalkGuard guard;
     for (uint32_t i = 0; i < list->count; ++i)
-        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i)))
+        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i))) {
+            guard.first_visit(m);
             if (Movie* hit = find_by_name(m, name, guard))
                 return hit;
+        }
     return nullptr;
 }
 
@@ -922,6 +924,7 @@ Movie* movie_find_by_kind(Movie* m, MovieKind kind)
     if (!m)
         return nullptr;
     WalkGuard guard;
+    guard.first_visit(m);
     return find_by_kind(m, kind, guard);
 }
 
@@ -931,9 +934,11 @@ Movie* movie_list_find_by_kind(const dyn_array* list, MovieKind kind)
         return nullptr;
     WalkGuard guard;
     for (uint32_t i = 0; i < list->count; ++i)
-        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i)))
+        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i))) {
+            guard.first_visit(m);
             if (Movie* hit = find_by_kind(m, kind, guard))
                 return hit;
+        }
     return nullptr;
 }
 
@@ -942,6 +947,7 @@ void movie_visit(Movie* m, MovieFilter filter, void* arg, MovieVisitor callback,
     if (!m || !callback)
         return;
     WalkGuard guard;
+    guard.first_visit(m);
     visit(m, filter, arg, callback, data, guard);
 }
 
@@ -952,8 +958,10 @@ void movie_list_visit(const dyn_array* list, MovieFilter filter, void* arg, Movi
         return;
     WalkGuard guard;
     for (uint32_t i = 0; i < list->count; ++i)
-        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i)))
+        if (auto* m = static_cast<Movie*>(dyn_array_at(list, i))) {
+            guard.first_visit(m);
             visit(m, filter, arg, callback, data, guard);
+        }
 }
 
 void movie_visit_kind(Movie* m, MovieKind kind, MovieVisitor callback, void* data)
