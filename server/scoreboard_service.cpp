@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "qnet_codec.h"
@@ -255,6 +256,10 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
             return send_reply(service, connection, refuse(&reply, 404, "path"), reply, false);
         if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
             return send_reply(service, connection, refuse(&reply, 405, "method"), reply, false);
+        // A body announced as too large is refused before it is read.
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (length && std::strtoull(length, nullptr, 10) > SERVICE_MAX_BODY)
+            return send_reply(service, connection, refuse(&reply, 413, "size"), reply, false);
         ctx = new RequestContext;
         ctx->post = MHD_create_post_processor(connection, 1024, post_field, ctx);
         *con_cls = ctx;
@@ -264,8 +269,10 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
     }
     if (*upload_data_size > 0) {
         ctx->body_bytes += *upload_data_size;
+        // A body without a length (chunked) that grows too large ends its
+        // connection: nothing more of it is read.
         if (ctx->body_bytes > SERVICE_MAX_BODY)
-            ctx->too_large = true;
+            return MHD_NO;
         if (!ctx->too_large && !ctx->malformed && ctx->post &&
             MHD_post_process(ctx->post, upload_data, *upload_data_size) != MHD_YES && !ctx->too_large)
             ctx->malformed = true;

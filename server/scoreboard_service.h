@@ -39,6 +39,7 @@ struct ServiceOptions {
     std::string key;                   // 16 printable characters; empty: the default key
     StoreLimits limits;
     unsigned max_connections = 512;
+    unsigned max_per_ip = 64;          // connections from one address at once
     unsigned connection_timeout_s = 30;
 };
 

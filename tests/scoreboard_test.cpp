@@ -440,6 +440,63 @@ TEST_F(Scoreboard, PlainAndScrambledDressesBothWork)
     qnet_reply_free(r);
 }
 
+// One blocking request outside the game's client: the HTTP status, or 0
+// when the service closed the connection.
+long raw_http(const std::string& url, const char* method, const std::string& body, const char* type,
+              bool chunked = false)
+{
+    CURL* easy = curl_easy_init();
+    curl_slist* headers = nullptr;
+    if (type)
+        headers = curl_slist_append(headers, (std::string("Content-Type: ") + type).c_str());
+    if (chunked)
+        headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method);
+    if (!body.empty()) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, +[](char*, size_t size, size_t n, void*) { return size * n; });
+    long code = 0;
+    if (curl_easy_perform(easy) == CURLE_OK)
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(easy);
+    return code;
+}
+
+TEST_F(Scoreboard, HttpLevelRefusals)
+{
+    const std::string url = service.url();
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.port);
+    const std::string big(100000, 'a');
+    struct Case {
+        std::string url;
+        const char* method;
+        std::string body;
+        const char* type;
+        bool chunked;
+        long status;
+    };
+    const Case cases[] = {
+        {url, "POST", "C=H&pn=Ann&pl=Mars", QNET_FORM_TYPE, false, 200},
+        {base + "/qnet/other.cgi", "POST", "C=H&pn=Ann", QNET_FORM_TYPE, false, 404},
+        {url, "GET", "", nullptr, false, 405},
+        {url, "POST", "C=H&pn=Ann", "text/plain", false, 415},
+        {url, "POST", big, QNET_FORM_TYPE, false, 413},
+        {url, "POST", "C=H&pn=" + big, QNET_FORM_TYPE, true, 0},  // no length: the connection ends
+        {url, "POST", "C=H&pn=" + std::string(2000, 'b'), QNET_FORM_TYPE, false, 413},  // one field too long
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raw_http(c.url, c.method, c.body, c.type, c.chunked), c.status) << c.method << " " << c.url;
+    // The service is still serving.
+    qnet_connection* ann = login("Ann", "Mars");
+    EXPECT_TRUE(qnet_has_ticket(ann));
+}
+
 TEST_F(Scoreboard, ExpiredTicketsAreRefused)
 {
     service.stop();
