@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -302,11 +303,20 @@ SDL_RWops* wad_entry_memstream(WadEntry* entry)
 {
     if (!entry || !entry->file)
         return nullptr;
-    if (entry->size == 0)
+    // A size field that claims more than the file holds must not make us
+    // allocate it: the copy holds only the bytes that are there.
+    struct stat st;
+    long here = std::ftell(entry->file);
+    uint32_t n = entry->size;
+    if (fstat(fileno(entry->file), &st) == 0 && here >= 0)
+        n = static_cast<uint32_t>(std::min<int64_t>(n, std::max<int64_t>(0, st.st_size - here)));
+    if (n == 0)
         return empty_stream();
-    void* copy = pool_calloc(entry->size, 1);
-    wad_read(entry, copy, entry->size);
-    return SDL_RWFromConstMem(copy, static_cast<int>(entry->size));
+    void* copy = pool_alloc(n);
+    n = wad_read(entry, copy, n);
+    if (n == 0)
+        return empty_stream();
+    return SDL_RWFromConstMem(copy, static_cast<int>(n));
 }
 
 bool wad_write(FILE* out, std::span<const WadSource> entries, uint32_t header)

@@ -86,9 +86,10 @@ uint32_t wad_read(WadEntry* entry, void* buffer, uint32_t n);
 // byte.  Closing it frees only the stream record.  The entry must have been
 // positioned.  Null for a null or unpositioned entry.
 SDL_RWops* wad_entry_stream(WadEntry* entry);
-// An SDL memory stream over a copy of the whole entry (bytes the archive
-// lacks read as zero).  The copy is never released: music plays from it for
-// the rest of the run.  The entry must have been positioned.
+// An SDL memory stream over a copy of the whole entry (short when the
+// archive ends inside the entry's data).  The copy is never released: music
+// plays from it for the rest of the run.  The entry must have been
+// positioned.
 SDL_RWops* wad_entry_memstream(WadEntry* entry);
 
 // Writing (archive tool) ----------------------------------------------------

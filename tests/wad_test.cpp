@@ -337,7 +337,7 @@ TEST(WadStream, StreamOfAnEntryCutShortReadsWhatIsThere)
     SDL_RWclose(rw);
 }
 
-TEST(WadStream, MemoryCopyHoldsTheWholeEntryAndZerosForMissingBytes)
+TEST(WadStream, MemoryCopyHoldsTheWholeEntryOrWhatIsThere)
 {
     std::vector<Layout> layout;
     std::string bytes = build_archive({{z("full"), "hello"}, {z("cut"), "abcdefghij"}}, &layout);
@@ -348,8 +348,18 @@ TEST(WadStream, MemoryCopyHoldsTheWholeEntryAndZerosForMissingBytes)
     EXPECT_EQ(std::string(buf, 5), "hello");
     SDL_RWclose(mem);
     mem = wad_entry_memstream(wad_find(f.wad(), "cut"));
-    EXPECT_EQ(SDL_RWread(mem, buf, 1, 16), 10);
-    EXPECT_EQ(std::string(buf, 10), std::string("abcd") + std::string(6, '\0'));
+    EXPECT_EQ(SDL_RWread(mem, buf, 1, 16), 4);
+    EXPECT_EQ(std::string(buf, 4), "abcd");
+    SDL_RWclose(mem);
+    // A size far beyond the file allocates nothing like it.
+    RawEntry liar{z("liar"), "tiny", 0, 0xFFFFFFF0u};
+    WadFile g(build_archive({liar}), "wad_liar");
+    mem = wad_entry_memstream(wad_find(g.wad(), "liar"));
+    ASSERT_NE(mem, nullptr);
+    EXPECT_EQ(SDL_RWseek(mem, 0, RW_SEEK_END), 8);  // the data and its padding
+    SDL_RWseek(mem, 0, RW_SEEK_SET);
+    EXPECT_EQ(SDL_RWread(mem, buf, 1, 16), 8);
+    EXPECT_EQ(std::string(buf, 4), "tiny");
     SDL_RWclose(mem);
 }
 
