@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "menu.h"
+#include "movie_text.h"
 #include "pool.h"
+#include "screen_fixture.h"
 #include "test_support.h"
+#include "text.h"
 
 namespace {
 
@@ -196,6 +200,302 @@ TEST_F(HighScoresTest, FailedWriteKeepsTheOldFile)
     // A missing folder: nothing can be created.
     EXPECT_EQ(high_scores_write((dir + "/missing/highscores.cnf").c_str()), 0);
     EXPECT_EQ(test_read_file(file), before);
+}
+
+// Screens ------------------------------------------------------------------------
+
+std::string rows_script(const char* format, int rows, const char* text)
+{
+    std::string s;
+    for (int i = 0; i < rows; ++i)
+        s += "display-text " + std::string(text_format(format, i)) + " { -monad true -text \"" + text +
+             "\" $Font }\n";
+    return s;
+}
+
+std::string refs(const char* format, int rows)
+{
+    std::string s;
+    for (int i = 0; i < rows; ++i)
+        s += "$" + std::string(text_format(format, i)) + "\n";
+    return s;
+}
+
+// 13 rows of each element, so that a row past the twelfth can be watched.
+const std::string HS_SCRIPTS =
+    "glyph-set Font { -usegfx true }\n" + rows_script("%%HS_Name_%d", 13, "-") +
+    rows_script("%%HS_Score_%d", 13, "-") + rows_script("%%HS_Input_Name_%d", 13, "-") +
+    rows_script("%%HS_Input_Score_%d", 13, "-") +
+    "parallel High_Scores {\n" + refs("%%HS_Name_%d", 13) + refs("%%HS_Score_%d", 13) + "}\n"
+    "parallel Preload-highscoreInput { delay { -dur 1 } }\n"
+    "parallel NHS_Background { delay { -dur 100000 } }\n"
+    "parallel NHS_Dialog_In {\n" + refs("%%HS_Input_Name_%d", 13) + refs("%%HS_Input_Score_%d", 13) +
+    "  sequence { delay { -dur 100 } report { -cmd in-done } }\n}\n"
+    "parallel NHS_Dialog {\n" + refs("%%HS_Input_Name_%d", 13) + refs("%%HS_Input_Score_%d", 13) + "}\n"
+    "parallel NHS_Dialog_Out { sequence { delay { -dur 100 } report { -cmd out-done } } }\n"
+    "parallel Main_Menu { delay { -dur 100000 } }\n"
+    "parallel Music-Menu { delay { -dur 100000 } }\n"
+    "parallel Play { delay { -dur 100000 } }\n";
+
+const char* clipboard_value = nullptr;
+char* test_clipboard() { return text_dup(clipboard_value); }
+
+const char* text_of(const char* name)
+{
+    auto* t = movie_as<MovieDisplayText>(movie_instance(movie_lookup(name)));
+    return t->text ? t->text : "";
+}
+std::string row_text(const char* format, int row) { return text_of(text_format(format, row)); }
+
+class HighScoreScreensTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        high_scores_reset();
+        text_entry_set_clipboard(test_clipboard);
+        clipboard_value = nullptr;
+        load_script(HS_SCRIPTS);
+    }
+    void TearDown() override
+    {
+        text_entry_set_clipboard(nullptr);
+        high_scores_reset();
+        ScreenFixture::TearDown();
+    }
+    void table(int n, int32_t best, int32_t step)
+    {
+        high_scores_reset();
+        for (int i = 0; i < n; ++i)
+            high_score_insert(static_cast<uint32_t>(i), best - i * step, text_format("P%d", i));
+    }
+    void push_play_scene()
+    {
+        scene_push(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, movie_instance(movie_lookup("Play")))));
+    }
+    static MovieDisplayText* input_name(uint32_t row)
+    {
+        return movie_as<MovieDisplayText>(movie_instance(movie_lookup(text_format("%%HS_Input_Name_%d", row))));
+    }
+    static void type(const std::string& s)
+    {
+        for (char c : s)
+            press_key(c, c);
+    }
+    static std::string file_path()
+    {
+        char* p = high_scores_path();
+        std::string s = p;
+        pool_free(p);
+        return s;
+    }
+    static std::string saved_name(uint32_t row)
+    {
+        return high_scores.count > row ? high_score_at(row)->name : "<none>";
+    }
+};
+
+TEST_F(HighScoreScreensTest, TableShowsTwelveRows)
+{
+    table(15, 15000, 1000);
+    show_high_scores();
+    EXPECT_EQ(top_movie(), "High_Scores");
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(row_text("%%HS_Name_%d", i), "P" + std::to_string(i));
+        EXPECT_EQ(row_text("%%HS_Score_%d", i), std::to_string(15 - i) + ",000");
+    }
+    EXPECT_EQ(row_text("%%HS_Name_%d", 12), "-");  // never shown
+    EXPECT_EQ(row_text("%%HS_Score_%d", 12), "-");
+    report("continue");
+    EXPECT_EQ(scene_depth(), 0);
+    show_high_scores();
+    press_key(SDLK_ESCAPE, 27);
+    EXPECT_EQ(scene_depth(), 0);
+}
+
+TEST_F(HighScoreScreensTest, NegativeScoresKeepTheirSign)
+{
+    table(2, -1500, 1000);
+    show_high_scores();
+    EXPECT_EQ(row_text("%%HS_Score_%d", 0), "-1,500");
+    EXPECT_EQ(row_text("%%HS_Score_%d", 1), "-2,500");
+}
+
+TEST_F(HighScoreScreensTest, TypingANameAndPressingEnter)
+{
+    high_scores_load();  // the default table: 420, 320, 330, 101
+    push_play_scene();
+    enter_high_score(320);  // equal to the second entry: goes in front of it
+    ASSERT_TRUE(high_score_entry_active());
+    EXPECT_EQ(scene_dialog_count(), 1);
+    MovieDisplayText* t = input_name(1);
+    EXPECT_TRUE(t->text_flags & TEXT_EDITABLE);
+    EXPECT_EQ(t->max_len, HIGH_SCORE_NAME_MAX);
+    ASSERT_NE(t->allowed, nullptr);
+    EXPECT_STREQ(t->allowed, HIGH_SCORE_NAME_CHARS);
+    // The rows show the table with the new entry in it.
+    EXPECT_EQ(row_text("%%HS_Input_Name_%d", 1), "");
+    EXPECT_EQ(row_text("%%HS_Input_Score_%d", 0), "420");
+    EXPECT_EQ(row_text("%%HS_Input_Score_%d", 1), "320");
+    EXPECT_EQ(row_text("%%HS_Input_Score_%d", 2), "320");
+    EXPECT_EQ(row_text("%%HS_Input_Score_%d", 4), "101");
+    EXPECT_EQ(row_text("%%HS_Input_Name_%d", 5), "-");
+
+    type("Ann-Li!");           // the hyphen is not allowed
+    press_key('e', 233);        // a character of 128 or more does nothing
+    press_key(SDLK_BACKSPACE, 8);
+    type(" 2,b.");
+    EXPECT_STREQ(t->text, "AnnLi 2,b.");
+    type("0123456789abc");      // up to 20 characters
+    EXPECT_EQ(std::string(t->text), "AnnLi 2,b.0123456789");
+    press_key(SDLK_DELETE, 127);
+    EXPECT_EQ(std::string(t->text), "AnnLi 2,b.012345678");
+
+    press_key(SDLK_RETURN, 13);
+    EXPECT_FALSE(high_score_entry_active());
+    EXPECT_FALSE(t->text_flags & TEXT_EDITABLE);
+    EXPECT_EQ(scene_depth(), 1);  // the play scene is gone, the menu is up
+    EXPECT_EQ(top_movie(), "Main_Menu");
+    ASSERT_EQ(high_scores.count, 5u);
+    EXPECT_EQ(high_score_at(1)->score, 320);
+    EXPECT_EQ(saved_name(1), "AnnLi 2,b.012345678");
+    EXPECT_EQ(high_score_at(2)->score, 320);
+    // The table was saved.
+    high_scores_reset();
+    high_scores_load();
+    ASSERT_EQ(high_scores.count, 5u);
+    EXPECT_EQ(saved_name(1), "AnnLi 2,b.012345678");
+}
+
+TEST_F(HighScoreScreensTest, EnterWithAnEmptyNameStoresAnEmptyName)
+{
+    table(3, 3000, 1000);
+    push_play_scene();
+    enter_high_score(5000);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;  // a quit event finishes the entry too
+    scene_event(&quit);
+    EXPECT_FALSE(high_score_entry_active());
+    ASSERT_EQ(high_scores.count, 4u);
+    EXPECT_EQ(high_score_at(0)->score, 5000);
+    EXPECT_EQ(saved_name(0), "");
+    EXPECT_EQ(top_movie(), "Main_Menu");
+}
+
+TEST_F(HighScoreScreensTest, ScoreThatDoesNotRankGoesStraightToTheMenu)
+{
+    table(12, 12000, 1000);
+    push_play_scene();
+    enter_high_score(999);
+    EXPECT_FALSE(high_score_entry_active());
+    EXPECT_EQ(high_scores.count, 12u);
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "Main_Menu");
+    EXPECT_EQ(test_read_file(file_path()), "");  // nothing saved
+}
+
+TEST_F(HighScoreScreensTest, PanelFollowsItsReports)
+{
+    table(2, 2000, 1000);
+    push_play_scene();
+    enter_high_score(1500);
+    ASSERT_NE(high_score_entry_panel(), nullptr);
+    EXPECT_STREQ(high_score_entry_panel()->name, "NHS_Dialog_In");
+    report("in-done");
+    EXPECT_STREQ(high_score_entry_panel()->name, "NHS_Dialog");
+    type("Bo");
+    report("continue");
+    EXPECT_STREQ(high_score_entry_panel()->name, "NHS_Dialog_Out");
+    Movie* out = high_score_entry_panel();
+    report("continue");  // only once
+    EXPECT_EQ(high_score_entry_panel(), out);
+    EXPECT_TRUE(high_score_entry_active());
+    report("out-done");
+    EXPECT_FALSE(high_score_entry_active());
+    EXPECT_EQ(saved_name(1), "Bo");
+    EXPECT_EQ(top_movie(), "Main_Menu");
+}
+
+TEST_F(HighScoreScreensTest, PanelPlaysThroughTheMainLoop)
+{
+    table(2, 2000, 1000);
+    open_display();
+    push_play_scene();
+    enter_high_score(2500);
+    run_passes(15);  // NHS_Dialog_In reports "in-done" after 100 ms
+    ASSERT_NE(high_score_entry_panel(), nullptr);
+    EXPECT_STREQ(high_score_entry_panel()->name, "NHS_Dialog");
+    push_key('Z');
+    push_key(SDLK_RETURN);
+    run_passes(3);
+    EXPECT_FALSE(high_score_entry_active());
+    EXPECT_EQ(saved_name(0), "Z");
+    EXPECT_EQ(top_movie(), "Main_Menu");
+}
+
+TEST_F(HighScoreScreensTest, PasteKeepsOnlyAllowedCharacters)
+{
+    table(1, 100, 0);
+    push_play_scene();
+    enter_high_score(200);
+    MovieDisplayText* t = input_name(0);
+    clipboard_value = "Jean-Luc \xc3\xa9 #1";
+    press_key('v', 22, KMOD_LCTRL);
+    EXPECT_STREQ(t->text, "JeanLuc  1");
+    // Paste stops at the maximum length.
+    clipboard_value = "abcdefghijklmnopqrstuvwxyz";
+    press_key('v', 22, KMOD_RCTRL);
+    EXPECT_EQ(std::string(t->text), "JeanLuc  1abcdefghij");
+    // An empty clipboard changes nothing.
+    clipboard_value = nullptr;
+    press_key(SDLK_BACKSPACE, 8);
+    press_key('v', 22, KMOD_LCTRL);
+    EXPECT_EQ(std::string(t->text), "JeanLuc  1abcdefghi");
+}
+
+TEST_F(HighScoreScreensTest, EntryKeyCaseRulesAndSets)
+{
+    struct Case {
+        uint32_t flags;
+        const char* allowed;
+        uint32_t max_len;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {0, nullptr, 0, "aB-~", "aB-~"},            // no set: everything below 128
+        {TEXT_UPPERCASE, nullptr, 0, "aB1", "AB1"},
+        {TEXT_LOWERCASE, nullptr, 0, "aB1", "ab1"},
+        {TEXT_LOWERCASE | TEXT_UPPERCASE, nullptr, 0, "aB", "ab"},  // lower wins
+        {TEXT_UPPERCASE, "ABC", 0, "abcd", "ABC"},   // the case maps before the set
+        {0, nullptr, 3, "abcdef", "abc"},
+    };
+    for (const Case& c : cases) {
+        auto* t = movie_as<MovieDisplayText>(movie_new(MovieKind::display_text));
+        t->text_flags = c.flags;
+        t->allowed = c.allowed ? text_dup(c.allowed) : nullptr;
+        t->max_len = c.max_len;
+        for (const char* p = c.typed; *p; ++p) {
+            SDL_Event ev = key_event(*p, *p);
+            EXPECT_TRUE(text_entry_key(t, &ev));
+        }
+        EXPECT_STREQ(t->text ? t->text : "", c.result) << c.typed;
+        movie_free(t);
+    }
+    // Events that are not key presses, and elements that are not texts.
+    auto* t = movie_new(MovieKind::display_text);
+    SDL_Event up = key_event('a', 'a');
+    up.type = SDL_KEYUP;
+    EXPECT_FALSE(text_entry_key(t, &up));
+    SDL_Event zero = key_event(SDLK_LSHIFT, 0);
+    EXPECT_FALSE(text_entry_key(t, &zero));
+    SDL_Event a = key_event('a', 'a');
+    Movie* d = movie_new(MovieKind::delay);
+    EXPECT_FALSE(text_entry_key(d, &a));
+    EXPECT_FALSE(text_entry_key(nullptr, &a));
+    EXPECT_FALSE(text_entry_key(t, nullptr));
+    movie_free(d);
+    movie_free(t);
 }
 
 }  // namespace
