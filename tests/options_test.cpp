@@ -22,7 +22,8 @@ std::string script_knob(const std::string& name, const std::string& what, int y)
            "  report { -cmd " + what + "-slider-release } delay { -dur 1 }\n}\n";
 }
 
-// Tracks from x 200 to x 400 (the params' rect width is the end x).
+// Tracks from x 200 to x 400 (the params' rect width is the end x); the
+// music track is part of the screen, the effects track is not.
 const std::string OPTIONS_SCRIPTS =
     "parallel Options {\n"
     "mouse-action %Fullscreen-Toggle { -monad true -rect (60, 40) -pos (600, 100)\n"
@@ -32,9 +33,10 @@ const std::string OPTIONS_SCRIPTS =
     "  report { -cmd toggle-fullscreen } delay { -dur 1 }\n}\n"
     "fill-rect %Music-Slider-Params { -monad true -pos (200, 300) -rect (400, 4) }\n" +
     script_knob("%Music-Slider", "music", 290) +
-    "fill-rect %Effects-Slider-Params { -monad true -pos (200, 400) -rect (400, 4) }\n" +
     script_knob("%Effects-Slider", "effects", 390) + script_button(".ok", 400, 520, "continue") +
     "}\n"
+    // A track described by a definition the screen never shows.
+    "fill-rect %Effects-Slider-Params { -pos (200, 400) -rect (400, 4) }\n"
     "parallel Audio-Button { delay { -dur 50 } }\n"
     "parallel Main_Menu {\n" + script_button(".mm_options", 400, 200, "options") +
     "}\n"

@@ -11,7 +11,7 @@
 #include "options.h"
 #include "scene.h"
 
-const char* menu_site_command = "www.quillogames.example";
+const char* menu_site_command = "quillogames.com";
 int game_running = 0;
 
 namespace {

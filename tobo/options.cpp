@@ -75,7 +75,12 @@ bool setup_slider(Movie* root, const char* knob_name, const char* params_name, f
                   Movie** knob, SliderTrack* track)
 {
     *knob = screen_element(root, knob_name);
-    if (!*knob || !slider_track(screen_element(root, params_name), track))
+    // A params element is only read, so a definition that the screen never
+    // shows serves as well as an element of its tree.
+    const Movie* params = screen_element(root, params_name);
+    if (!params)
+        params = game_methods->find_movie(params_name);
+    if (!*knob || !slider_track(params, track))
         return false;
     place_knob(*knob, slider_knob_x(*track, volume), (*knob)->pos0.y);
     return true;

@@ -5,8 +5,9 @@
 // at the next save.  A slider is a knob element moved along a track that a
 // params element describes: the track starts at the params element's pos0
 // and ends at the x held in its rect's width (the params element is a
-// fill-rect).  Both are positioned in the same parent frame as the pointer,
-// i.e. at the top level of the "Options" movie.
+// fill-rect; an element of the screen's tree or a definition of its own that
+// is never shown).  Knobs and tracks are positioned in the pointer's frame:
+// every parent of a knob sits at the origin.
 #pragma once
 
 #include <SDL.h>
