@@ -11,6 +11,7 @@
 
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
+#include "kvx_surface.h"
 #include "kvx_video.h"
 #include "kvx_xsdl.h"
 #include "movie.h"
@@ -389,6 +390,19 @@ TEST_F(MovieTextTest, BuiltInFontDrawsRevealedGlyphsAtTheirPlace)
         EXPECT_NEAR(r->x, 400 - 8 + 8.0f * i - 4, 0.001);
         EXPECT_NEAR(r->y, 300 - 4, 0.001);
     }
+
+    // On a display twice the virtual size the characters keep their place.
+    SDL_Surface* big = SDL_CreateRGBSurface(SDL_SWSURFACE, 1600, 1200, 16, 0, 0, 0, 0);
+    ASSERT_NE(big, nullptr);
+    SDL_Surface* old_pixels = screen->pixels;
+    screen->pixels = big;
+    draw_lists_clear();
+    movie_draw(m, screen);
+    screen->pixels = old_pixels;
+    SDL_FreeSurface(big);
+    ASSERT_EQ(draw_list.count, 2u);
+    EXPECT_NEAR(dyn_array_rec<DrawRecord>(&draw_list, 0)->x, 2 * (400 - 8) - 4, 0.001);
+    EXPECT_NEAR(dyn_array_rec<DrawRecord>(&draw_list, 1)->y, 2 * 300 - 4, 0.001);
     movie_free(m);
     texts.pop_back();
     movie_free(gfx);
