@@ -64,21 +64,24 @@ void display_text_set_thousands(Movie* m, int32_t n);
 void display_text_set_thousands_u(Movie* m, uint32_t n);
 // "HH:MM:SS" of a time in milliseconds.
 void display_text_set_time(Movie* m, uint32_t ms);
-// Appends c (c <= 0 is ignored) and lays out.
+// Appends c (c <= 0 is ignored) and lays out; a cursor at the end stays at
+// the end.
 void display_text_append_char(Movie* m, int c);
 // Removes up to n characters from the end; the cursor moves back with them.
 void display_text_backspace(Movie* m, uint32_t n);
 // Feeds one event to an editable text: typing, Backspace/Delete and Ctrl+V
 // paste (clipboard).  Returns true when the key was taken (the text may be
 // unchanged, as for Backspace on an empty text); false for other events,
-// a character `allowed` rejects, or a full text (`max_len`).
+// a character `allowed` rejects, a full text (`max_len`) and control keys
+// such as Enter, Tab or Escape, which are left to the screen.  Pasted text
+// keeps only its printable characters.
 bool display_text_key(const SDL_Event* event, Movie* m);
 
 // Layout ---------------------------------------------------------------------------
 
 // Replaces `laid_out` with fresh glyph instances for the current text and
-// places the cursor.  No glyph set, no text or an empty text lays out to
-// nothing.
+// places the cursor.  No glyph set lays out to nothing; an empty text lays
+// out no glyphs but still places the cursor where typing begins.
 void display_text_layout(Movie* m);
 
 // Player entry points (display-text kind; m's transform is pushed) -------------------
