@@ -15,6 +15,8 @@
 #include "kvx_video.h"
 #include "kvx_xsdl.h"
 #include "movie.h"
+#include "movie_library.h"
+#include "movie_parse.h"
 #include "pool.h"
 #include "test_support.h"
 #include "text.h"
@@ -511,6 +513,55 @@ TEST_F(MovieTextTest, PasteFromClipboard)
     setenv("PATH", old_path.c_str(), 1);
     if (wayland)
         setenv("WAYLAND_DISPLAY", old_wayland.c_str(), 1);
+}
+
+
+// From script to screen: a monad text slot over a glyph set of references,
+// parsed, linked and played.
+TEST(MovieTextScriptTest, ScriptedTextSlot)
+{
+    std::string script =
+        "fill-rect Glyph-A { -rect (6, 6) -color #ff0000 }\n"
+        "fill-rect Glyph-B { -rect (6, 6) -color #00ff00 }\n"
+        "glyph-set Font { -glyphwidth 10 -lineheight 20 -foldcase true -ascii-A $Glyph-A -ascii-B $Glyph-B }\n"
+        "display-text %Name { -monad true -text \"ab ba\" -rect (100, 50) -editable true -alignleft true\n"
+        "  -cursor fill-rect { -rect (2, 10) } $Font }\n";
+    script.push_back('\0');
+    script.push_back('\0');
+    movie_player_reset();
+    dyn_array* parsed = movie_parse_buffer(script.data(), script.size(), "text.kmv");
+    ASSERT_NE(parsed, nullptr);
+    movie_library_add(parsed);
+    movie_index_names();
+    ASSERT_TRUE(movie_resolve_all(&movie_library, movie_lookup));
+    ASSERT_FALSE(engine_errors_pending());
+
+    Movie* m = movie_instance(movie_lookup("%Name"));
+    EXPECT_EQ(movie_instance(movie_lookup("%Name")), m);  // the game and the screen share it
+    MovieClock clock{};
+    clock.now = 50;
+    movie_start(m, &clock);
+    // Lower-case letters show the capitals' glyphs (foldcase), left-aligned.
+    expect_layout(m, {{0, -45, 0}, {0, -35, 0}, {0, -15, 0}, {0, -5, 0}}, "script");
+    const auto* t = movie_as<MovieDisplayText>(m);
+    EXPECT_NEAR(t->cursor->pos0.x, 5, 0.001);
+    draw_lists_clear();
+    movie_draw(m, screen);
+    ASSERT_EQ(draw_list.count, 5u);  // four glyphs and the cursor
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, 0)->color, 0xFF0000FFu);
+    EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, 1)->color, 0x00FF00FFu);
+
+    SDL_Event ev = key_event('b');
+    EXPECT_TRUE(display_text_key(&ev, m));
+    EXPECT_STREQ(text_of(m), "ab bab");
+    EXPECT_EQ(t->laid_out.count, 5u);
+    EXPECT_NEAR(t->cursor->pos0.x, 15, 0.001);
+
+    draw_lists_clear();
+    movie_player_reset();
+    movie_monad_cache_clear();
+    movie_library_reset();
+    engine_errors_clear();
 }
 
 }  // namespace
