@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
+#include "pool.h"
 #include "highscores.h"
 #include "menu.h"
 #include "prefs.h"
@@ -51,12 +53,42 @@ const char* tobo_web_tag_prefix() { return tag_prefix_text.get(); }
 
 void tobo_save_state() { prefs_save(); }
 
+// Fills the block pool's free lists before anything is loaded, sized from
+// what a full session of play holds at its peak, so that the first levels do
+// not stall on the system allocator.
+void tobo_early_init()
+{
+    struct Warm {
+        uint16_t size;
+        uint16_t count;
+    };
+    static constexpr Warm warm[] = {
+        {8, 6857},  {16, 10670}, {24, 5030}, {32, 3097}, {40, 1200}, {48, 1600}, {56, 800},
+        {64, 6565}, {72, 400},   {80, 500},  {88, 300},  {96, 400},  {112, 200}, {128, 3004},
+        {144, 150}, {160, 120},  {176, 17832}, {192, 60}, {208, 40}, {224, 30},  {240, 20},
+        {256, 546}, {272, 12},   {288, 10},  {320, 9},   {352, 8},   {384, 18},  {416, 7},
+        {448, 9},   {480, 7},    {512, 12},
+    };
+    for (const Warm& w : warm)
+        pool_prewarm(w.count, w.size);
+}
+
+// The window icon is the archive's image; the number only tells the engine
+// that the game has one.
+void tobo_pre_video()
+{
+    game_methods->next->pre_video();
+    icon_resource = 102;
+}
+
 void register_game_methods()
 {
     tobo_methods = GameMethods{};
     tobo_methods.next = game_methods;
     game_methods = &tobo_methods;
 
+    tobo_methods.early_init = tobo_early_init;
+    tobo_methods.pre_video = tobo_pre_video;
     tobo_methods.title = tobo_title;
     tobo_methods.short_name = tobo_short_name;
     tobo_methods.version = tobo_version;

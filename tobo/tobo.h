@@ -15,3 +15,7 @@ const char* tobo_version();
 const char* tobo_web_tag_prefix();
 // The save_state hook: writes the preferences.
 void tobo_save_state();
+// Pre-warms the block pool (the early_init hook).
+void tobo_early_init();
+// Engine default, then marks that the game has a window icon.
+void tobo_pre_video();
