@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# fontgen: renders a glyph set (one PNG per printable ASCII character) from a
+# real font and writes the glyph-set movie script that shows it.
+#
+#   fontgen.sh FACE_FILE STAGE_DIR ENTRY_DIR OUT.kmv METRICS.txt
+#
+# FACE_FILE holds "key value" lines (lines starting with '#' are comments):
+#   name        movie name of the glyph set (e.g. Font_Title)
+#   family      font family as fontconfig knows it (e.g. "DejaVu Sans")
+#   weight      normal | bold
+#   size        font size in pixels
+#   advance     glyph_width: the fixed advance of every glyph, in pixels
+#   lineheight  line_height in pixels
+#   fill        top and bottom colour of a vertical gradient
+#   stroke      colour and width of an outline drawn under the fill (optional)
+#   shadow      colour, dx, dy, blur, opacity of a drop shadow (optional)
+#   foldcase    true | false
+#
+# The text engine places every glyph at the same advance and draws it centred
+# on its slot, so every glyph image of a face has the same size and baseline.
+# Glyphs whose ink is much wider than the advance (W, M, m, @ in a bold face)
+# are narrowed horizontally so that neighbours do not collide.
+#
+# Images go to STAGE_DIR/ENTRY_DIR/NNN.png (NNN = decimal character code) and
+# are named ENTRY_DIR/NNN.png in the archive.  METRICS.txt records each
+# glyph's ink width and the chosen squeeze, for choosing advances by hand.
+# The whole face is rendered as one SVG sheet and cut into cells, which keeps
+# the build quick: two renders per face at most.
+set -euo pipefail
+face=$1
+stage=$2
+entry_dir=$3
+out_kmv=$4
+metrics=$5
+
+name="" family="DejaVu Sans" weight=normal size=18 advance=10 lineheight=22
+fill_top="#ffffff" fill_bottom="#ffffff" stroke_color="" stroke_width=0
+shadow_color="" shadow_dx=0 shadow_dy=0 shadow_blur=0 shadow_opacity=0 foldcase=false
+while IFS= read -r line || [ -n "$line" ]; do
+  read -r -a w <<<"$line" || true
+  [ ${#w[@]} -eq 0 ] && continue
+  [ "${w[0]:0:1}" = "#" ] && continue
+  case ${w[0]} in
+    name) name=${w[1]} ;;
+    family) family=${w[*]:1} ;;
+    weight) weight=${w[1]} ;;
+    size) size=${w[1]} ;;
+    advance) advance=${w[1]} ;;
+    lineheight) lineheight=${w[1]} ;;
+    fill) fill_top=${w[1]}; fill_bottom=${w[2]:-${w[1]}} ;;
+    stroke) stroke_color=${w[1]}; stroke_width=${w[2]} ;;
+    shadow) shadow_color=${w[1]} shadow_dx=${w[2]} shadow_dy=${w[3]} shadow_blur=${w[4]} shadow_opacity=${w[5]} ;;
+    foldcase) foldcase=${w[1]} ;;
+    *) echo "$face: unknown key '${w[0]}'" >&2; exit 1 ;;
+  esac
+done <"$face"
+[ -n "$name" ] || { echo "$face: no name" >&2; exit 1; }
+
+out_dir="$stage/$entry_dir"
+mkdir -p "$out_dir"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Cell geometry: room for the widest glyph's overhang, the outline and the
+# shadow around the advance.
+pad=$(awk -v s="$size" -v sw="$stroke_width" -v b="$shadow_blur" -v dx="$shadow_dx" -v dy="$shadow_dy" \
+  'BEGIN { p = int(s * 0.18 + sw + b * 2 + (dx > dy ? dx : dy) + 1.5); print p }')
+cellw=$((advance + 2 * pad))
+cellh=$(awk -v s="$size" -v p="$pad" 'BEGIN { print int(s * 1.22 + 2 * p + 0.5) }')
+baseline=$(awk -v s="$size" -v p="$pad" 'BEGIN { print int(p + s * 0.95 + 0.5) }')
+ink_limit=$(awk -v a="$advance" 'BEGIN { print a * 1.12 }')
+cols=16
+rows=6   # codes 32..127
+
+# Writes the sheet SVG; $1 = file with "code scale" lines (missing: 1).
+write_sheet() {
+  local scales=$1 svg=$2
+  {
+    printf '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d">\n' $((cellw * cols)) $((cellh * rows))
+    printf '<defs><linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" y1="%s" x2="0" y2="0">' "-$((size * 3 / 4))"
+    printf '<stop offset="0" stop-color="%s"/><stop offset="1" stop-color="%s"/></linearGradient>' "$fill_top" "$fill_bottom"
+    if [ -n "$shadow_color" ]; then
+      # One filter over the whole sheet: a filter per glyph costs seconds.
+      printf '<filter id="s" filterUnits="userSpaceOnUse" x="0" y="0" width="%d" height="%d">' $((cellw * cols)) $((cellh * rows))
+      printf '<feGaussianBlur in="SourceAlpha" stdDeviation="%s"/><feOffset dx="%s" dy="%s" result="b"/>' "$shadow_blur" "$shadow_dx" "$shadow_dy"
+      printf '<feFlood flood-color="%s" flood-opacity="%s"/><feComposite in2="b" operator="in" result="sh"/>' "$shadow_color" "$shadow_opacity"
+      printf '<feMerge><feMergeNode in="sh"/><feMergeNode in="SourceGraphic"/></feMerge></filter>'
+    fi
+    printf '</defs>\n'
+    if [ -n "$shadow_color" ]; then printf '<g filter="url(#s)">\n'; else printf '<g>\n'; fi
+    local code ch sc oct
+    local -A scale=()
+    while read -r c v; do scale[$c]=$v; done <"$scales"
+    for ((code = 33; code < 127; code++)); do
+      local idx=$((code - 32))
+      local x=$(((idx % cols) * cellw + cellw / 2)) y=$(((idx / cols) * cellh + baseline))
+      printf -v oct '%03o' "$code"
+      printf -v ch "\\$oct"
+      case $ch in
+        '&') ch='&amp;' ;; '<') ch='&lt;' ;; '>') ch='&gt;' ;; '"') ch='&quot;' ;; "'") ch='&apos;' ;;
+      esac
+      sc=${scale[$code]:-1}
+      printf '<g transform="translate(%d %d) scale(%s 1)"' "$x" "$y" "$sc"
+      printf '><text x="0" y="0" text-anchor="middle" font-family="%s" font-weight="%s" font-size="%s" fill="url(#g)"' \
+        "$family" "$weight" "$size"
+      if [ -n "$stroke_color" ]; then
+        printf ' stroke="%s" stroke-width="%s" stroke-linejoin="round" paint-order="stroke"' "$stroke_color" "$stroke_width"
+      fi
+      printf '>%s</text></g>\n' "$ch"
+    done
+    printf '</g></svg>\n'
+  } >"$svg"
+}
+
+# Renders sheet $1 and cuts it into cells named by character code after
+# printf pattern $2 (codes 32..127; the blank cells of 32 and 127 included).
+render() {
+  rsvg-convert "$1" -o "$tmp/sheet.png"
+  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -scene 32 "$2"
+}
+
+# Pass 1: natural widths.
+: >"$tmp/scales"
+write_sheet "$tmp/scales" "$tmp/sheet.svg"
+render "$tmp/sheet.svg" "$tmp/cell-%03d.png"
+identify -format '%t %@\n' "$tmp"/cell-0{3,4,5,6,7,8,9}?.png "$tmp"/cell-1[0-2]?.png 2>/dev/null |
+  sed 's/^cell-0*//' | awk '{ split($2, a, "x"); print $1, a[1] }' >"$tmp/widths"
+awk -v lim="$ink_limit" -v sw="$stroke_width" '$1 > 32 && $1 < 127 && $2 - 2 * sw > lim {
+  printf "%d %.3f\n", $1, lim / ($2 - 2 * sw) }' "$tmp/widths" >"$tmp/scales"
+
+# Pass 2 only when some glyph had to be narrowed.
+if [ -s "$tmp/scales" ]; then
+  write_sheet "$tmp/scales" "$tmp/sheet.svg"
+  render "$tmp/sheet.svg" "$out_dir/%03d.png"
+else
+  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -scene 32 "$out_dir/%03d.png"
+fi
+rm -f "$out_dir/032.png" "$out_dir/127.png"
+
+{
+  echo "# $name: advance $advance, line height $lineheight, cell ${cellw}x${cellh}, baseline $baseline"
+  echo "# code ink_width squeeze"
+  awk 'NR == FNR { s[$1] = $2; next } { print $1, $2, ($1 in s) ? s[$1] : 1 }' "$tmp/scales" "$tmp/widths"
+} >"$tmp/metrics"
+
+kmv_tmp="$tmp/out.kmv"
+{
+  echo "// Generated by tools/fontgen from $(basename "$face"); do not edit."
+  echo "glyph-set $name {"
+  echo "    -glyphwidth $advance -lineheight $lineheight -foldcase $foldcase"
+  for ((code = 33; code < 127; code++)); do
+    printf -v num '%03d' "$code"
+    printf '    -ascii-0x%02x display { -f %s/%s.png }\n' "$code" "$entry_dir" "$num"
+  done
+  echo "}"
+} >"$kmv_tmp"
+mkdir -p "$(dirname "$metrics")"
+mv "$tmp/metrics" "$metrics"
+mkdir -p "$(dirname "$out_kmv")"
+mv "$kmv_tmp" "$out_kmv"
