@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "movie.h"
 #include "movie_library.h"
@@ -839,7 +840,7 @@ private:
     const char* file_;
     bool failed_ = false;
     uint32_t stack_ = 0;
-    dyn_array open_kinds_;  // kinds whose body is open (values cast to pointers)
+    std::vector<MovieKind> open_kinds_;  // kinds whose body is open, outermost first
 
     void advance()
     {
@@ -862,8 +863,8 @@ private:
         failed_ = true;
         current_line = look_.line;
         movie_parse_error("syntax error");
-        for (uint32_t i = open_kinds_.count; i-- > 0;) {
-            auto kind = static_cast<MovieKind>(reinterpret_cast<uintptr_t>(dyn_array_at(&open_kinds_, i)));
+        for (auto it = open_kinds_.rbegin(); it != open_kinds_.rend(); ++it) {
+            const MovieKind kind = *it;
             if (kind != MovieKind::cargo) {
                 std::string msg = "unrecognized attribute in ";
                 msg += movie_kind_name(kind);
@@ -871,7 +872,7 @@ private:
                 break;
             }
         }
-        dyn_array_clear(&open_kinds_);
+        open_kinds_.clear();
         return false;
     }
 
@@ -953,12 +954,12 @@ private:
         }
         bool ok = expect(Tok::lbrace);
         if (ok) {
-            dyn_array_push(&open_kinds_, reinterpret_cast<void*>(static_cast<uintptr_t>(kind)));
+            open_kinds_.push_back(kind);
             // The closing brace still belongs to the body: an unexpected
             // token in its place names this element's kind.
             ok = parse_body(m) && expect(Tok::rbrace);
             if (ok)
-                dyn_array_pop(&open_kinds_);
+                open_kinds_.pop_back();
         }
         stack_ -= STACK_PER_ELEMENT;
         if (!ok || failed_) {
