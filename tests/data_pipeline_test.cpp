@@ -1,0 +1,435 @@
+// The game's archive as the build makes it (build/data.wad): the entries the
+// engine and the game ask for by name are there, every script parses and
+// links, every image, sound and music file a script names is packed, sounds
+// are the mixer's format (22050 Hz, 16-bit PCM WAV), music is Ogg Vorbis,
+// glyph sets are complete and the window icon is a small square PNG.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "movie.h"
+#include "movie_library.h"
+#include "movie_parse.h"
+#include "wad.h"
+
+namespace {
+
+const char* const kWadPath = KVX_TEST_BINARY_DIR "/data.wad";
+
+// The archive, read once for the whole suite.
+class DataWad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        file_ = std::fopen(kWadPath, "rb");
+        if (file_)
+            wad_ = wad_open(file_);
+    }
+    static void TearDownTestSuite()
+    {
+        wad_close(wad_);
+        wad_ = nullptr;
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(wad_, nullptr) << kWadPath << " is missing: build the data_wad target";
+        ASSERT_GT(wad_->count, 0u) << kWadPath << " holds no entries";
+    }
+
+    // The whole entry, or nullopt-like empty with ok = false.
+    static std::vector<uint8_t> read_entry(const char* name, bool* ok)
+    {
+        std::vector<uint8_t> bytes;
+        WadEntry* e = wad_find(wad_, name);
+        *ok = e != nullptr;
+        if (!e)
+            return bytes;
+        bytes.resize(e->size);
+        *ok = wad_read(e, bytes.data(), e->size) == e->size;
+        return bytes;
+    }
+
+    static std::vector<std::string> names_matching(const char* pattern)
+    {
+        std::vector<std::string> names;
+        dyn_array* found = wad_select(wad_, pattern);
+        for (uint32_t i = 0; i < found->count; ++i)
+            names.emplace_back(static_cast<WadEntry*>(dyn_array_at(found, i))->name);
+        dyn_array_free(found);
+        return names;
+    }
+
+    static FILE* file_;
+    static Wad* wad_;
+};
+FILE* DataWad::file_ = nullptr;
+Wad* DataWad::wad_ = nullptr;
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+
+// Width and height from a PNG's IHDR chunk; false when it is not a PNG.
+bool png_size(const std::vector<uint8_t>& b, uint32_t* w, uint32_t* h)
+{
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (b.size() < 24 || std::memcmp(b.data(), sig, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+        return false;
+    *w = be32(b.data() + 16);
+    *h = be32(b.data() + 20);
+    return true;
+}
+
+// The format chunk of a RIFF WAVE file, and whether its data chunk lies
+// inside the file.
+struct WavInfo {
+    bool ok = false;
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0, data_bytes = 0;
+};
+
+WavInfo wav_info(const std::vector<uint8_t>& b)
+{
+    WavInfo info;
+    if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
+        return info;
+    bool have_fmt = false;
+    for (size_t pos = 12; pos + 8 <= b.size();) {
+        uint32_t len = le32(b.data() + pos + 4);
+        if (len > b.size() - pos - 8)
+            return info;  // a chunk running past the end
+        const uint8_t* body = b.data() + pos + 8;
+        if (std::memcmp(b.data() + pos, "fmt ", 4) == 0 && len >= 16) {
+            info.format = le16(body);
+            info.channels = le16(body + 2);
+            info.rate = le32(body + 4);
+            info.bits = le16(body + 14);
+            have_fmt = true;
+        } else if (std::memcmp(b.data() + pos, "data", 4) == 0) {
+            info.data_bytes = len;
+            info.ok = have_fmt;
+            return info;
+        }
+        pos += 8 + len + (len & 1);
+    }
+    return info;
+}
+
+// Collects the strings of one kind of element over a tree or the library.
+struct Collected {
+    std::set<std::string> names;
+};
+
+void collect_command(Movie* m, void* data)
+{
+    if (auto* r = movie_if<MovieReport>(m); r && r->command)
+        static_cast<Collected*>(data)->names.insert(r->command);
+}
+
+void collect_resource(Movie* m, void* data)
+{
+    auto* out = static_cast<Collected*>(data);
+    if (auto* d = movie_if<MovieDisplay>(m); d && d->image)
+        out->names.insert(d->image);
+    if (auto* s = movie_if<MovieSound>(m); s && s->file)
+        out->names.insert(s->file);
+    if (auto* mu = movie_if<MovieMusic>(m); mu && mu->file)
+        out->names.insert(mu->file);
+}
+
+std::set<std::string> commands_of(Movie* m)
+{
+    Collected c;
+    movie_visit(m, nullptr, nullptr, collect_command, &c);
+    return c.names;
+}
+
+TEST_F(DataWad, HoldsTheEntriesTheGameAsksFor)
+{
+    static const char* const required[] = {
+        "gfx/icon.png",        "music/menu.ogg",      "sfx/button_hover.wav", "sfx/button_click.wav",
+        "mvs/splash.kmv",      "mvs/main_menu.kmv",   "mvs/options.kmv",      "mvs/high_scores.kmv",
+        "mvs/instructions.kmv", "mvs/sounds.kmv",     "mvs/buttons.kmv",      "mvs/hs_rows.kmv",
+        "mvs/font_title.kmv",  "mvs/font_body.kmv",   "mvs/font_score.kmv",
+    };
+    for (const char* name : required)
+        EXPECT_NE(wad_find(wad_, name), nullptr) << name;
+    // Nothing but the archive's own tree: no build leftovers.
+    for (uint32_t i = 0; i < wad_->count; ++i) {
+        std::string name = wad_->entries[i]->name;
+        EXPECT_TRUE(name.rfind("gfx/", 0) == 0 || name.rfind("fonts/", 0) == 0 || name.rfind("sfx/", 0) == 0 ||
+                    name.rfind("music/", 0) == 0 || name.rfind("mvs/", 0) == 0 || name.rfind("levels/", 0) == 0 ||
+                    name.rfind("editor/", 0) == 0)
+            << "unexpected entry " << name;
+    }
+}
+
+TEST_F(DataWad, WindowIconIsASmallSquarePng)
+{
+    bool ok = false;
+    std::vector<uint8_t> icon = read_entry("gfx/icon.png", &ok);
+    ASSERT_TRUE(ok);
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(png_size(icon, &w, &h));
+    EXPECT_EQ(w, h);
+    EXPECT_TRUE(w == 32 || w == 64) << w;
+}
+
+TEST_F(DataWad, EveryImageIsAPng)
+{
+    std::vector<std::string> images = names_matching("\\.png$");
+    ASSERT_GT(images.size(), 100u);
+    for (const std::string& name : images) {
+        bool ok = false;
+        std::vector<uint8_t> bytes = read_entry(name.c_str(), &ok);
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(ok) << name;
+        EXPECT_TRUE(png_size(bytes, &w, &h)) << name;
+        EXPECT_TRUE(w > 0 && h > 0 && w <= 800 && h <= 600) << name << ": " << w << "x" << h;
+    }
+}
+
+TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
+{
+    for (const char* face : {"title", "body", "score"}) {
+        uint32_t first_w = 0, first_h = 0;
+        for (int code = 33; code < 127; ++code) {
+            char name[64];
+            std::snprintf(name, sizeof name, "fonts/%s/%03d.png", face, code);
+            bool ok = false;
+            std::vector<uint8_t> bytes = read_entry(name, &ok);
+            ASSERT_TRUE(ok) << name;
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(png_size(bytes, &w, &h)) << name;
+            if (code == 33) {
+                first_w = w;
+                first_h = h;
+            }
+            // Every glyph of a face has one size, so that all share a baseline
+            // when the text engine centres them on their slots.
+            EXPECT_EQ(w, first_w) << name;
+            EXPECT_EQ(h, first_h) << name;
+        }
+    }
+}
+
+TEST_F(DataWad, SoundsAreMixerReadyWav)
+{
+    std::vector<std::string> sounds = names_matching("^sfx/");
+    ASSERT_GE(sounds.size(), 20u);
+    for (const std::string& name : sounds) {
+        bool ok = false;
+        std::vector<uint8_t> bytes = read_entry(name.c_str(), &ok);
+        ASSERT_TRUE(ok) << name;
+        WavInfo info = wav_info(bytes);
+        ASSERT_TRUE(info.ok) << name << " is not a well-formed WAV file";
+        EXPECT_EQ(info.format, 1) << name << ": not PCM";
+        EXPECT_EQ(info.rate, 22050u) << name;
+        EXPECT_EQ(info.bits, 16) << name;
+        EXPECT_GT(info.data_bytes, 0u) << name;
+        EXPECT_EQ(info.data_bytes % (2u * info.channels), 0u) << name << ": partial sample frame";
+    }
+}
+
+TEST_F(DataWad, MusicIsOggVorbisAtTheMixerRate)
+{
+    std::vector<std::string> pieces = names_matching("^music/.+\\.ogg$");
+    ASSERT_FALSE(pieces.empty());
+    for (const std::string& name : pieces) {
+        bool ok = false;
+        std::vector<uint8_t> b = read_entry(name.c_str(), &ok);
+        ASSERT_TRUE(ok) << name;
+        ASSERT_GT(b.size(), 58u) << name;
+        EXPECT_EQ(std::memcmp(b.data(), "OggS", 4), 0) << name;
+        // The first page carries the Vorbis identification header: packet
+        // type 1, "vorbis", version, channels, sample rate.
+        uint8_t segments = b[26];
+        size_t packet = 27 + segments;
+        ASSERT_LT(packet + 16, b.size()) << name;
+        ASSERT_EQ(b[packet], 1) << name;
+        ASSERT_EQ(std::memcmp(b.data() + packet + 1, "vorbis", 6), 0) << name;
+        EXPECT_EQ(le32(b.data() + packet + 12), 22050u) << name;
+        uint8_t channels = b[packet + 11];
+        EXPECT_TRUE(channels == 1 || channels == 2) << name;
+    }
+}
+
+// The scripts as the engine reads them at start-up: parsed from the archive,
+// indexed and linked.
+class DataScripts : public DataWad {
+protected:
+    void SetUp() override
+    {
+        DataWad::SetUp();
+        if (HasFatalFailure())
+            return;
+        movie_library_reset();
+        engine_errors_clear();
+        ASSERT_GT(movie_library_parse_wad(wad_), 10u);
+        movie_index_names();
+        ASSERT_TRUE(movie_resolve_all(&movie_library, movie_lookup));
+    }
+    void TearDown() override
+    {
+        movie_monad_cache_clear();
+        movie_library_reset();
+        engine_errors_clear();
+    }
+
+    static Movie* movie_named(const char* name, MovieKind kind)
+    {
+        Movie* m = movie_index_get(name);
+        EXPECT_NE(m, nullptr) << name;
+        if (m) {
+            EXPECT_EQ(static_cast<uint32_t>(m->kind), static_cast<uint32_t>(kind)) << name;
+        }
+        return m;
+    }
+};
+
+TEST_F(DataScripts, ParseAndLinkWithoutErrors)
+{
+    const dyn_array* errors = engine_errors();
+    for (uint32_t i = 0; i < errors->count; ++i) {
+        const EngineError* e = dyn_array_rec<EngineError>(errors, i);
+        ADD_FAILURE() << (e->file ? e->file : "?") << ":" << e->line << ": " << e->text;
+    }
+}
+
+TEST_F(DataScripts, EveryNamedResourceIsPacked)
+{
+    Collected used;
+    movie_list_visit(&movie_library, nullptr, nullptr, collect_resource, &used);
+    ASSERT_GT(used.names.size(), 50u);
+    for (const std::string& name : used.names)
+        EXPECT_NE(wad_find(wad_, name.c_str()), nullptr) << name << " is named by a script but not packed";
+}
+
+TEST_F(DataScripts, StartUpMoviesKeepTheirContract)
+{
+    movie_named("%Preload-Before-Splash", MovieKind::parallel);
+    movie_named("%Preload-After-Splash", MovieKind::parallel);
+    movie_named("SPLASH-UNLOAD", MovieKind::parallel);
+    Movie* splash = movie_named("SPLASH", MovieKind::parallel);
+    ASSERT_NE(splash, nullptr);
+    EXPECT_EQ(commands_of(splash), std::set<std::string>{"begin-preload"});
+    // The splash must end by itself: it may not be endless.
+    bool has_finite = false;
+    dyn_array* kids = movie_children(splash);
+    for (uint32_t i = 0; i < kids->count; ++i) {
+        Movie* k = static_cast<Movie*>(dyn_array_at(kids, i));
+        if (k->kind == MovieKind::sequence || k->kind == MovieKind::delay)
+            has_finite = true;
+    }
+    EXPECT_TRUE(has_finite);
+    EXPECT_EQ(static_cast<MovieParallel*>(splash)->loop, 1);
+    movie_named("Music-Menu", MovieKind::music);
+}
+
+TEST_F(DataScripts, ScreensReportTheCommandsTheGameHandles)
+{
+    struct Case {
+        const char* movie;
+        std::set<std::string> commands;
+    };
+    const Case cases[] = {
+        {"Main_Menu",
+         {"newgame", "backtogame", "quit", "options", "highscores", "instructions", "check_for_updates",
+          "quillogames.com"}},
+        {"Options",
+         {"continue", "toggle-fullscreen", "music-slider-grab", "music-slider-release", "effects-slider-grab",
+          "effects-slider-release"}},
+        {"High_Scores", {"continue"}},
+        {"Instructions", {"continue"}},
+        {"NHS_Dialog_In", {"in-done"}},
+        {"NHS_Dialog", {"continue"}},
+        {"NHS_Dialog_Out", {"out-done"}},
+    };
+    for (const Case& c : cases) {
+        Movie* m = movie_index_get(c.movie);
+        ASSERT_NE(m, nullptr) << c.movie;
+        EXPECT_EQ(commands_of(m), c.commands) << c.movie;
+    }
+}
+
+TEST_F(DataScripts, ElementsTheGameFillsOrMoves)
+{
+    auto* newgame = movie_if<MovieMouseAction>(movie_named(".mm_newgame", MovieKind::mouse_action));
+    ASSERT_NE(newgame, nullptr);
+    EXPECT_TRUE(newgame->flags & MOVIE_MONAD);
+    EXPECT_EQ(newgame->children.count, 10u) << "two variants: new game, back to game";
+    EXPECT_FALSE(newgame->auto_toggle) << "the game picks the variant, not the click";
+
+    auto* toggle = movie_if<MovieMouseAction>(movie_named("%Fullscreen-Toggle", MovieKind::mouse_action));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->flags & MOVIE_MONAD);
+    EXPECT_EQ(toggle->children.count, 10u);
+
+    for (const char* slider : {"%Music-Slider", "%Effects-Slider"}) {
+        Movie* knob = movie_named(slider, MovieKind::mouse_action);
+        std::string params_name = std::string(slider) + "-Params";
+        auto* params = movie_if<MovieFillRect>(movie_named(params_name.c_str(), MovieKind::fill_rect));
+        ASSERT_TRUE(knob && params) << slider;
+        EXPECT_TRUE(knob->flags & MOVIE_MONAD) << slider;
+        // The track runs from the params' start x to the end x in rect.x.
+        EXPECT_GT(params->rect.x, params->pos0.x + 100) << slider;
+        EXPECT_FLOAT_EQ(knob->pos0.y, params->pos0.y) << slider;
+    }
+
+    for (int i = 0; i < 12; ++i) {
+        for (const char* format : {"%%HS_Name_%d", "%%HS_Score_%d", "%%HS_Input_Name_%d", "%%HS_Input_Score_%d"}) {
+            char name[64];
+            std::snprintf(name, sizeof name, format, i);
+            auto* text = movie_if<MovieDisplayText>(movie_named(name, MovieKind::display_text));
+            ASSERT_NE(text, nullptr) << name;
+            EXPECT_TRUE(text->flags & MOVIE_MONAD) << name;
+            EXPECT_NE(text->glyph_set, nullptr) << name;
+            if (std::strstr(format, "Input_Name")) {
+                EXPECT_NE(text->cursor, nullptr) << name << " needs an editing cursor";
+            }
+        }
+    }
+    for (const char* name : {"Preload-highscoreInput", "NHS_Background", "High_Scores", "Instructions", "Options",
+                             "Main_Menu"})
+        EXPECT_NE(movie_index_get(name), nullptr) << name;
+}
+
+TEST_F(DataScripts, EverySoundTheGamePlaysExists)
+{
+    static const char* const sounds[] = {
+        "Audio-Button",       "Audio-Brick-Solid",   "Audio-Brick-Crack",    "Audio-Brick-Explode",
+        "Audio-Catch",        "Audio-Earns-Fireball", "Audio-SlowDown",      "Audio-Disrupt",
+        "Audio-Ball-x-Ball",  "Audio-Ball-x-Wall",   "Audio-Ball-x-Bat",     "Audio-AnimalFree",
+        "Audio-TreasureFree", "Audio-CatchCaught",   "Audio-Lightning",      "Audio-Laser-Fire",
+        "Audio-Shield-Up",    "Audio-Catch-Gem",     "Audio-LoseBall",       "Audio-Points-Tally",
+        "Audio-Perfect-Item",
+    };
+    for (const char* name : sounds) {
+        auto* s = movie_if<MovieSound>(movie_named(name, MovieKind::sound));
+        ASSERT_NE(s, nullptr) << name;
+        EXPECT_NE(wad_find(wad_, s->file), nullptr) << name << ": " << s->file;
+    }
+}
+
+TEST_F(DataScripts, GlyphSetsCoverPrintableAscii)
+{
+    for (const char* face : {"Font_Title", "Font_Body", "Font_Score"}) {
+        auto* set = movie_if<MovieGlyphSet>(movie_named(face, MovieKind::glyph_set));
+        ASSERT_NE(set, nullptr) << face;
+        EXPECT_GT(set->glyph_width, 4.0f) << face;
+        EXPECT_GE(set->line_height, set->glyph_width) << face;
+        for (int code = 33; code < 127; ++code)
+            EXPECT_NE(movie_if<MovieDisplay>(static_cast<Movie*>(dyn_array_at(&set->glyphs, code))), nullptr)
+                << face << " lacks '" << char(code) << "'";
+    }
+}
+
+}  // namespace
