@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,36 @@ TEST(QnetCodec, Base64)
     for (int v = 0; v < 256; ++v)
         all.push_back(static_cast<char>(v));
     EXPECT_EQ(unbase64(base64(all)), all);
+}
+
+TEST(QnetCodec, HostileInputStaysInItsBuffer)
+{
+    // Exact-size heap buffers, so that a read or write past the end is
+    // caught by the sanitizer build; the results obey their bounds.
+    std::mt19937 random(1234);
+    const char alphabet[] = "%=&,+/09afAFzZ \x80\xff";
+    for (int round = 0; round < 3000; ++round) {
+        size_t n = random() % 40;
+        std::vector<char> buf(n + 1);
+        for (size_t i = 0; i < n; ++i)
+            buf[i] = round % 2 ? static_cast<char>(random()) : alphabet[random() % (sizeof alphabet - 1)];
+        std::vector<char> copy = buf;
+        EXPECT_LE(qnet_url_decode(copy.data(), n), n);
+        copy = buf;
+        EXPECT_LE(qnet_base64_decode(copy.data(), n), n * 3 / 4);
+        copy = buf;
+        size_t pieces = 0;
+        qnet_form_split(copy.data(), n, [](void* ctx, const char*, const char*) { ++*static_cast<size_t*>(ctx); },
+                        &pieces);
+        EXPECT_LE(pieces, n / 2 + 1);
+        buf[n] = 0;
+        size_t len = 0;
+        for (uint32_t i = 0; i < 4; ++i) {
+            if (const char* item = qnet_list_item(buf.data(), i, &len)) {
+                EXPECT_LE(item + len, buf.data() + std::strlen(buf.data()));
+            }
+        }
+    }
 }
 
 // Reply fields --------------------------------------------------------------
