@@ -374,11 +374,11 @@ TEST_F(Scoreboard, StoredTextCannotForgeListSeparators)
 {
     // A literal "%" followed by hex digits reaches the store when the
     // client escapes it; the service's replies must give it back intact.
-    qnet_connection* odd = login("50%25 2C", "a%25b");  // decoded by the service to "50% 2C", "a%b"
+    qnet_connection* odd = login("A%252C", "a%25b");  // decoded by the service to "A%2C", "a%b"
     qnet_reply* r = report(odd, 7, 1, "M");
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(qnet_get_count(&r->fields, "pn"), 1);
-    EXPECT_EQ(take(qnet_get_item(&r->fields, "pn", 0)), "50% 2C");
+    EXPECT_EQ(take(qnet_get_item(&r->fields, "pn", 0)), "A%2C");
     EXPECT_EQ(take(qnet_get_item(&r->fields, "pl", 0)), "a%b");
     EXPECT_EQ(take(qnet_get_item(&r->fields, "pn", 1)), "(null)");
     qnet_reply_free(r);
