@@ -31,7 +31,7 @@ constexpr uint32_t FLIP_EVERY = 16;
 // Measuring windows of the frame rate, ms.
 constexpr uint32_t FPS_WINDOW = 2500;
 constexpr uint32_t FPS_QUICK_WINDOW = 100;
-// Focus changes this soon after a mode change come from the change itself.
+// Room for a formatted movie name; longer names are cut.
 constexpr uint32_t NAME_BUFFER = 512;
 
 // SDL key symbols the loop and the event tests look at.

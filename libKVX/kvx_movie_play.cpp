@@ -119,7 +119,8 @@ Movie* start_reference(MovieReference* r, MovieClock** clock)
             // A bound element that is still running keeps running.
             if (!movie_is_done(r->target))
                 return nullptr;
-        } else {
+        } else if (!(r->target && r->borrowed)) {
+            // An element already borrowed from this slot is simply restarted.
             if (Movie* fresh = instance_by_name(r->name)) {
                 release_target(r);
                 r->target = fresh;
@@ -304,6 +305,9 @@ void update_sequence(MovieSequence* s, MovieClock* clock)
     if (child)
         movie_update(child, clock);
     while (movie_is_done(child)) {
+        // The finished child is handled (and counted) at the next pass.
+        if (instant >= k)
+            return;
         movie_stop(child);
         const uint32_t e = movie_overshoot(child);
         if (s->current + 1 >= k && s->loop > 0) {
@@ -314,8 +318,6 @@ void update_sequence(MovieSequence* s, MovieClock* clock)
                 return;
             }
         }
-        if (instant >= k)
-            return;
         s->current = (s->current + 1) % k;
         child = sequence_child(s, s->current);
         MovieClock late = *clock;

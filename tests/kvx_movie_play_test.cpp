@@ -338,6 +338,21 @@ TEST_F(MoviePlayTest, LoopingSequenceOfInstantChildrenRestsBetweenPasses)
     movie_free(seq);
 }
 
+TEST_F(MoviePlayTest, LoopCountOfInstantChildrenIsExact)
+{
+    Script s("sequence { -loop 3 report { -cmd r } }");
+    Movie* seq = s.instance();
+    MovieClock c = clock_at(0);
+    movie_start(seq, &c);
+    for (uint32_t t = 1; t < 10; ++t) {
+        c.now = t;
+        movie_update(seq, &c);
+    }
+    EXPECT_TRUE(movie_is_done(seq));
+    EXPECT_EQ(report_texts(), (std::vector<std::string>{"r", "r", "r"}));
+    movie_free(seq);
+}
+
 // Transforms ----------------------------------------------------------------------
 
 TEST_F(MoviePlayTest, RelativeTransformsAddUpAndClampDepth)
