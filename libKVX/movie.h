@@ -412,7 +412,10 @@ void movie_add_child(Movie* container, Movie* child);
 // without cargo are left alone.
 void movie_adopt_cargo(Movie* container);
 // Binds slot `slot_name` of m's cargo to `element` (creating m's cargo when
-// it has none); see the banner of movie.cpp for the naming rule.
+// it has none); m takes ownership.  A nameless element is named `slot_name`;
+// an element with another name is wrapped in a box named `slot_name`.  The
+// first unbound slot of that name takes it, else a new slot is appended.
+// An m of a kind without cargo frees the element.
 void movie_set_cargo(Movie* m, const char* slot_name, Movie* element);
 // The first unbound slot of `cargo` named `name`; null when none.
 Movie* movie_find_slot(Movie* cargo, const char* name);

@@ -321,6 +321,9 @@ int movie_library_preload()
 
 void movie_library_reset()
 {
+    // Monad instances may still hold template pointers (lazy sequences):
+    // they go first.
+    movie_monad_cache_clear();
     movie_list_free(&movie_library);
     hash_clear(&name_index, 0);
 }

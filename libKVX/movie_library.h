@@ -52,7 +52,8 @@ uint32_t movie_library_parse_wad(Wad* wad);
 // Appends the elements of a parse result to movie_library and frees the
 // result array; null is accepted.
 void movie_library_add(dyn_array* parsed);
-// Frees every template, empties the name index and the library (tests, tools).
+// Frees the monad cache and every template, empties the name index and the
+// library (tests, tools).
 void movie_library_reset();
 
 // Lookup ---------------------------------------------------------------------------
