@@ -408,12 +408,33 @@ struct Scanner {
     // A keyword-style delimiter at i: a character that exists and is no word character.
     bool delimiter(size_t i) const { return has(i) && !is_word_char(at(i)); }
 
+    // Searches that already failed: no `*/` starts at or after
+    // no_close_from, no newline at or after no_newline_from.  Remembering
+    // them keeps a text full of unclosed openers linear.
+    mutable size_t no_close_from = SIZE_MAX;
+    mutable size_t no_newline_from = SIZE_MAX;
+
     size_t find_close_comment(size_t from) const
     {
+        if (from >= no_close_from)
+            return std::string::npos;
         for (size_t i = from; i + 1 < n; ++i)
             if (s[i] == '*' && s[i + 1] == '/')
                 return i;
+        no_close_from = from;
         return std::string::npos;
+    }
+
+    size_t find_newline(size_t from) const
+    {
+        if (from >= no_newline_from)
+            return std::string::npos;
+        const void* nl = std::memchr(s + from, '\n', n - from);
+        if (!nl) {
+            no_newline_from = from;
+            return std::string::npos;
+        }
+        return static_cast<size_t>(static_cast<const char*>(nl) - s);
     }
 
     // NUM at i: its length (0 when none).
@@ -654,9 +675,9 @@ struct Scanner {
         size_t comment = 0;
         bool doc = false;
         if (c == '/' && at(i + 1) == '/') {
-            const void* nl = std::memchr(s + i, '\n', n - i);
-            if (nl)
-                comment = static_cast<size_t>(static_cast<const char*>(nl) - (s + i)) + 1;
+            size_t nl = find_newline(i);
+            if (nl != std::string::npos)
+                comment = nl + 1 - i;
         } else if (c == '/' && at(i + 1) == '*' && has(i + 2)) {
             doc = at(i + 2) == '*';
             size_t close = find_close_comment(i + 3);
@@ -1622,6 +1643,11 @@ dyn_array* movie_parse_wad_entry(WadEntry* entry)
     if (!entry)
         return nullptr;
     const uint32_t size = entry->size;
+    if (size > MOVIE_SCRIPT_MAX_SIZE) {
+        // A damaged index must not make us allocate gigabytes.
+        engine_error_add(text_format("movie script %s is too large (%u bytes)", entry->name, size), entry->name, 0);
+        return nullptr;
+    }
     char* text = static_cast<char*>(pool_alloc(size_t{size} + 2));
     uint32_t got = wad_read(entry, text, size);
     dyn_array* result = nullptr;
@@ -1630,6 +1656,10 @@ dyn_array* movie_parse_wad_entry(WadEntry* entry)
         text[size] = '\0';
         text[size + 1] = '\0';
         result = movie_parse_buffer(text, size_t{size} + 2, entry->name);
+    } else {
+        // Its movies would be missing without a word: make start-up's
+        // sanity check see it.
+        engine_error_add(text_format("movie script %s could not be read in full", entry->name), entry->name, 0);
     }
     pool_free(text);
     return result;

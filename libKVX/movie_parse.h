@@ -35,6 +35,8 @@ struct WadEntry;
 // Parser limits.
 constexpr uint32_t MOVIE_PARSE_STACK_INITIAL = 200;
 constexpr uint32_t MOVIE_PARSE_STACK_MAX = 10000;
+// Scripts larger than this are refused (recorded as an error).
+constexpr uint32_t MOVIE_SCRIPT_MAX_SIZE = 64u << 20;
 
 // Parses one script.  `text` holds `length` bytes, normally ending with two
 // zero bytes that `length` includes (a text without them is accepted too).
@@ -44,7 +46,7 @@ constexpr uint32_t MOVIE_PARSE_STACK_MAX = 10000;
 dyn_array* movie_parse_buffer(const char* text, size_t length, const char* file_name);
 // Reads a positioned wad entry whole, reduces every byte to 7 bits, appends
 // two zero bytes and parses it under the entry's name.  Null when the entry
-// cannot be read in full or the parse was abandoned.
+// cannot be read in full (recorded as an error) or the parse was abandoned.
 dyn_array* movie_parse_wad_entry(WadEntry* entry);
 // Records "movie parse error: MSG in file FILE near line N \n" (MSG "NULL"
 // and FILE "null" when missing) with the current file and line.

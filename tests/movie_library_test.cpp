@@ -325,6 +325,30 @@ TEST_F(MovieLibrary, MissingPreloadMoviesAreFatal)
     }
 }
 
+TEST_F(MovieLibrary, ScriptCutShortIsRecorded)
+{
+    std::string dir = test_temp_dir("movie_library_cut");
+    std::string path = dir + "/cut.wad";
+    std::string a = "delay A { -dur 1 }";
+    std::string b = "delay B { -dur 2 }";
+    std::vector<WadSource> sources = {{"mvs/a.kmv", a.data(), static_cast<uint32_t>(a.size())},
+                                      {"mvs/b.kmv", b.data(), static_cast<uint32_t>(b.size())}};
+    ASSERT_TRUE(wad_write_file(path.c_str(), sources));
+    std::string bytes = test_read_file(path);
+    size_t end = bytes.rfind("delay B");
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_TRUE(test_write_file(path, bytes.substr(0, end + 5)));  // the last script loses its tail
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    the_wad = wad_open(file);
+    ASSERT_NE(the_wad, nullptr);
+    EXPECT_EQ(movie_library_parse_wad(the_wad), 2u);
+    movie_index_names();
+    EXPECT_NE(movie_lookup("A"), nullptr);
+    EXPECT_EQ(movie_index_get("B"), nullptr);
+    EXPECT_EQ(error_texts(), std::vector<std::string>{"movie script mvs/b.kmv could not be read in full"});
+}
+
 TEST_F(MovieLibrary, ErrorList)
 {
     EXPECT_FALSE(engine_errors_pending());
