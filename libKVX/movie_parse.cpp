@@ -1119,7 +1119,7 @@ private:
         if (look_.tok == Tok::num || look_.tok == Tok::ms)
             ms = look_.num;
         else if (look_.tok == Tok::secs)
-            ms = static_cast<double>(look_.num) * 1000.0;
+            ms = look_.num * 1000.0f;  // in float, so that 2.3s is 2300, not 2299
         else
             return fail_syntax();
         *v = to_u32(ms);

@@ -114,7 +114,7 @@ TEST_F(MovieParse, DurationForms)
     const Case cases[] = {
         {"1.5s", 1500}, {"2 s", 2000}, {"250ms", 250}, {"250 ms", 250}, {"250", 250},
         {"2.9", 2},     {"0", 0},      {"-5", 0},      {"99999999999999999999", UINT32_MAX},
-        {"1\nms", 1},
+        {"1\nms", 1},  {"2.3s", 2300}, {"0.7 s", 700}, {"4.1s", 4100},
     };
     for (const Case& c : cases) {
         Parsed p(std::string("delay { -dur ") + c.dur + " }");
