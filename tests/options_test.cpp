@@ -202,6 +202,7 @@ TEST_F(OptionsTest, DraggingTurnsSoundOn)
     EXPECT_EQ(audio_on, 1);
     EXPECT_FLOAT_EQ(effects_volume, 0.5f);
     EXPECT_FLOAT_EQ(music_volume, 0.0f);  // the other slider starts from silence
+    EXPECT_EQ(mixer_volume(), 0);
     EXPECT_FLOAT_EQ(knob_x("%Effects-Slider"), 300);
     EXPECT_FLOAT_EQ(knob_x("%Music-Slider"), 200);
 }

@@ -89,8 +89,12 @@ void menu_reports(dyn_array* reports)
                 break;
             }
         }
-        if (!known && menu_site_command && !std::strcmp(text, menu_site_command))
+        if (!known && menu_site_command && !std::strcmp(text, menu_site_command)) {
+            known = true;
             changed = cmd_site();
+        }
+        if (!known)
+            warning_log("Received unrecognized command \"%s\"", text);
         if (changed)
             return;
     }

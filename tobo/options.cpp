@@ -50,10 +50,13 @@ float drag_knob(Movie* knob, const SliderTrack& track)
 void drag(bool music)
 {
     if (!audio_on) {
-        // Dragging a slider turns sound on, from silence.
+        // Dragging a slider turns sound on, from silence; the mixer follows
+        // so that music started later does not play at the old volume.
         audio_on = 1;
         music_volume = 0;
         effects_volume = 0;
+        Mix_VolumeMusic(0);
+        options_state.music_applied = 0;
     }
     if (music) {
         if (!controls.music_ok)
