@@ -11,7 +11,8 @@ PACKAGES=(
   libode-dev libpcre2-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
-  # data pipeline: vector images, fonts, synthesised sounds, music
+  # data pipeline: vector images, fonts, synthesised sounds, music (ImageMagick
+  # above also cuts the glyph sheets)
   librsvg2-bin fonts-dejavu-core sox vorbis-tools
   # scoreboard service
   libmicrohttpd-dev libsqlite3-dev
