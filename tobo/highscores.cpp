@@ -1,10 +1,10 @@
 #include "highscores.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "kvx_game.h"
