@@ -245,7 +245,7 @@ bool draws_before(const DrawRecord& a, const DrawRecord& b)
     return record_x(a) > record_x(b);
 }
 
-void render_record(DrawRecord& r)
+void render_record(const DrawRecord& r)
 {
     switch (static_cast<DrawKind>(r.kind)) {
     case DRAW_IMAGE:
@@ -379,7 +379,7 @@ void draw_list_render(dyn_array* list)
     if (!list)
         return;
     for (uint32_t i = 0; i < list->count; ++i) {
-        DrawRecord& r = *dyn_array_rec<DrawRecord>(list, i);
+        const DrawRecord& r = *dyn_array_rec<DrawRecord>(list, i);
         if (!(r.flags & DRAW_FLAG_SKIP))
             render_record(r);
     }
