@@ -258,6 +258,28 @@ TEST_F(GameLoopTest, StackChangeRestartsThePass)
     EXPECT_EQ(counts.report_texts, (std::vector<std::string>{"later"}));
 }
 
+TEST_F(GameLoopTest, MoviesReportAndForkThroughTheLoop)
+{
+    parse_templates("parallel Screen { sequence { delay { -dur 50 } report { -cmd go } } "
+                    "fork { delay { -dur 30 } } }");
+    ASSERT_NE(test_templates, nullptr);
+    Movie* screen_movie = movie_instance(find_test_movie("Screen"));
+    now_ms = 1000;
+    clock_tick();
+    main_loop_begin();
+    scene_push(scene_new(layer_new_with(count_event, count_update, count_draw, count_reports, screen_movie)));
+    EXPECT_EQ(movie_forked_list()->count, 1u);  // forked when the layer entered the stack
+    run_passes(2, 10);  // 1020
+    EXPECT_EQ(movie_forked_list()->count, 1u);
+    run_passes(1, 10);  // 1030: the copy ends and the loop reaps it
+    EXPECT_EQ(movie_forked_list()->count, 0u);
+    run_passes(1, 10);
+    EXPECT_TRUE(counts.report_texts.empty());
+    run_passes(1, 10);  // 1050: the sequence reaches its report, handed over in the same pass
+    EXPECT_EQ(counts.report_texts, (std::vector<std::string>{"go"}));
+    EXPECT_EQ(movie_reports()->count, 0u);
+}
+
 TEST_F(GameLoopTest, EverySixteenthFrameIsAFullFlip)
 {
     drect_init(8, 8, 800, 600);

@@ -188,6 +188,7 @@ TEST_F(TweenTest, LinearUpdatesItsChildrenUntilItEnds)
 TEST_F(TweenTest, BezierEvaluatesAcrossSegments)
 {
     auto* b = make<MovieTweenBezier>();
+    b->owns_segments = 1;
     EXPECT_FLOAT_EQ(tween_bezier_eval(b, 0.5f).x, 0);  // no segments
     add_segment(b, {0, 10}, {10, 10}, {10, 0});
     add_segment(b, {0, -10}, {10, -10}, {20, 0});
