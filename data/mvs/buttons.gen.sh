@@ -10,25 +10,32 @@
 set -euo pipefail
 out=$1
 
-# row IMAGE COMMAND: one variant's five state movies.
+# row IMAGE COMMAND [EXTRA]: one variant's five state movies.  EXTRA, when
+# given, is an item shown with every state of the variant.
 row() {
-  local img=$1 cmd=$2
-  cat <<ROW
-    // variant: $img -> "$cmd"
-    display { -f gfx/${img}_idle.png }
-    parallel { \$Audio-Button-Hover display { -f gfx/${img}_hover.png } }
-    display { -f gfx/${img}_down.png }
-    parallel {
-        \$Audio-Button-Click
-        sequence { report { -cmd $cmd } display { -f gfx/${img}_hover.png } }
-    }
-    display { -f gfx/${img}_idle.png -dur 90 }
-ROW
+  local img=$1 cmd=$2 extra=${3:-}
+  local states=(
+    "display { -f gfx/${img}_idle.png }"
+    "parallel { \$Audio-Button-Hover display { -f gfx/${img}_hover.png } }"
+    "display { -f gfx/${img}_down.png }"
+    "parallel { \$Audio-Button-Click sequence { report { -cmd $cmd } display { -f gfx/${img}_hover.png } } }"
+    "display { -f gfx/${img}_idle.png -dur 90 }"
+  )
+  echo "    // variant: $img -> \"$cmd\""
+  local st
+  for st in "${states[@]}"; do
+    if [ -n "$extra" ]; then
+      echo "    parallel { $st $extra }"
+    else
+      echo "    $st"
+    fi
+  done
 }
 
 # button NAME WIDTH HEIGHT IMAGE COMMAND [IMAGE COMMAND ...]
 # A button with more than one variant is a monad whose variant game code
-# sets; its clicks do not switch the variant by themselves.
+# sets; its clicks do not switch the variant by themselves.  An IMAGE of the
+# form IMAGE+ITEM shows ITEM with every state of that variant.
 button() {
   local name=$1 w=$2 h=$3
   shift 3
@@ -38,7 +45,9 @@ button() {
   fi
   echo "    -rect ($w, $h)"
   while [ $# -gt 0 ]; do
-    row "$1" "$2"
+    local img=${1%%+*} extra=""
+    [ "$img" != "$1" ] && extra=${1#*+}
+    row "$img" "$2" "$extra"
     shift 2
   done
   echo "}"
@@ -53,9 +62,12 @@ tmp="$out.tmp"
   echo "// (it never finishes), so a click does not replay the hover sound;"
   echo "// moving the pointer away ends it."
   echo
-  echo "/** Main menu: variant 0 starts a new game, variant 1 (a game is"
-  echo "    running) goes back to it. */"
-  button .mm_newgame 280 50 btn_newgame newgame btn_backtogame backtogame
+  echo "/** Main menu: variant 0 starts a new game; variant 1 (a game is"
+  echo "    running) goes back to it and also shows, in the bottom left corner,"
+  echo "    a small button that starts a new game instead. */"
+  button .mm_newgame 280 50 btn_newgame newgame "btn_backtogame+box { -pos (-285, 350) \$.mm_restart }" backtogame
+  echo "/** Starts a new game while one is running (shown by .mm_newgame). */"
+  button .mm_restart 170 38 btn_restart newgame
   button .mm_options 280 50 btn_options options
   button .mm_highscores 280 50 btn_highscores highscores
   button .mm_instructions 280 50 btn_instructions instructions
