@@ -44,6 +44,8 @@ constexpr const char* USAGE =
     "                    any archive given, or as a file below a --root folder\n"
     "                    (without --root, the folders given as arguments)\n"
     "  --root DIR        folder that resource names are relative to (repeatable)\n"
+    "  --require NAME    report an error unless a movie named NAME is defined\n"
+    "                    (repeatable; e.g. --require %Preload-Before-Splash)\n"
     "  -q, --quiet       print nothing but the errors\n"
     "  -h, --help        show this text\n"
     "\n"
@@ -53,6 +55,7 @@ struct Options {
     bool resources = false;
     bool quiet = false;
     std::vector<std::string> roots;
+    std::vector<std::string> required;
     std::vector<std::string> inputs;
 };
 
@@ -266,6 +269,12 @@ int parse_options(int argc, char** argv)
                 return 2;
             }
             checker.opt.roots.push_back(argv[i]);
+        } else if (a == "--require") {
+            if (++i >= argc) {
+                std::fputs("kmvcheck: --require needs a movie name\n", stderr);
+                return 2;
+            }
+            checker.opt.required.push_back(argv[i]);
         } else if (a.size() > 1 && a[0] == '-') {
             std::fprintf(stderr, "kmvcheck: unknown option %s\n%s", a.c_str(), USAGE);
             return 2;
@@ -302,6 +311,9 @@ int main(int argc, char** argv)
     movie_resolve_report(&movie_library, movie_lookup, on_unresolved, nullptr);
     if (checker.opt.resources)
         check_resources();
+    for (const std::string& name : checker.opt.required)
+        if (!movie_index_get(name))
+            report("(all scripts)", 0, "required movie \"" + name + "\" is not defined");
 
     // By file and line; problems of one line keep the order they were found in.
     std::stable_sort(checker.problems.begin(), checker.problems.end(), [](const auto& a, const auto& b) {
