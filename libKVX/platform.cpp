@@ -108,6 +108,44 @@ void file_delete(const char* path)
         unlink(path);
 }
 
+int file_write_atomic(const char* path, unsigned mode, bool (*write)(FILE* f, void* ctx), void* ctx)
+{
+    if (!path || !write)
+        return 0;
+    std::string tmp = std::string(path) + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0)
+        return 0;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        int err = errno;
+        close(fd);
+        unlink(tmp.c_str());
+        errno = err;
+        return 0;
+    }
+    bool ok = write(f, ctx) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    int err = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    // mkstemp makes the file private to its owner; the caller chooses.
+    if (ok && chmod(tmp.c_str(), mode) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && std::rename(tmp.c_str(), path) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        unlink(tmp.c_str());
+        errno = err;
+    }
+    return ok ? 1 : 0;
+}
+
 char* user_name()
 {
     const passwd* pw = getpwuid(geteuid());

@@ -8,6 +8,8 @@
 // directly with an argument vector, never through a shell.
 #pragma once
 
+#include <cstdio>
+
 // The game's relative folder under the user's data folder.
 constexpr const char* PLATFORM_APP_FOLDER = "quillo-games/tamsi-voro";
 
@@ -26,6 +28,12 @@ char* parent_dir(const char* path);
 // so this only checks that the path exists and does nothing else.
 void set_hidden(const char* path, int on);
 void file_delete(const char* path);
+// Writes a file so that a crash or a full disk never leaves it half written:
+// write(f, ctx) fills a temporary file in the same folder, which is synced
+// and renamed over `path` only when everything succeeded.  `mode` is the
+// new file's permission bits.  Returns 1 on success; on failure the old file
+// is untouched, no temporary remains, and errno tells why.
+int file_write_atomic(const char* path, unsigned mode, bool (*write)(FILE* f, void* ctx), void* ctx);
 // New text: the account name (password database), then $USER, then
 // $USERNAME; null when none is known.
 char* user_name();

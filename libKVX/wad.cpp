@@ -13,6 +13,7 @@
 #include <string>
 
 #include "dyn_array.h"
+#include "platform.h"
 #include "pool.h"
 
 Wad* the_wad = nullptr;
@@ -350,37 +351,13 @@ bool wad_write(FILE* out, std::span<const WadSource> entries, uint32_t header)
 
 bool wad_write_file(const char* path, std::span<const WadSource> entries, uint32_t header)
 {
-    std::string tmp = std::string(path) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0)
-        return false;
-    FILE* out = fdopen(fd, "wb");
-    if (!out) {
-        int err = errno;
-        close(fd);
-        unlink(tmp.c_str());
-        errno = err;
-        return false;
-    }
-    bool ok = wad_write(out, entries, header) && fsync(fileno(out)) == 0;
-    int err = errno;
-    if (std::fclose(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    // mkstemp creates the file readable by its owner only; an archive is
-    // ordinary data.
-    if (ok && chmod(tmp.c_str(), 0644) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && std::rename(tmp.c_str(), path) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        errno = err;
-    }
-    return ok;
+    struct Job {
+        std::span<const WadSource> entries;
+        uint32_t header;
+    } job{entries, header};
+    auto write = [](FILE* out, void* ctx) {
+        auto* j = static_cast<Job*>(ctx);
+        return wad_write(out, j->entries, j->header);
+    };
+    return file_write_atomic(path, 0644, write, &job) != 0;
 }

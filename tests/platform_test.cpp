@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "pool.h"
@@ -123,6 +124,36 @@ TEST(Platform, UserNameIsKnown)
     std::string n = take(user_name());
     EXPECT_NE(n, "(null)");
     EXPECT_FALSE(n.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Platform, AtomicWriteReplacesWholeOrNothing)
+{
+    std::string dir = test_temp_dir("platform-atomic");
+    std::string path = dir + "/file.bin";
+    ASSERT_TRUE(test_write_file(path, "old contents"));
+
+    auto write_new = [](FILE* f, void*) { return std::fputs("new", f) >= 0; };
+    EXPECT_EQ(file_write_atomic(path.c_str(), 0600, write_new, nullptr), 1);
+    EXPECT_EQ(test_read_file(path), "new");
+
+    // A writer that fails half way leaves the old file and no temporary.
+    auto write_fail = [](FILE* f, void*) {
+        std::fputs("partial", f);
+        return false;
+    };
+    EXPECT_EQ(file_write_atomic(path.c_str(), 0600, write_fail, nullptr), 0);
+    EXPECT_EQ(test_read_file(path), "new");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+
+    // A folder that does not exist fails cleanly.
+    EXPECT_EQ(file_write_atomic((dir + "/missing/x").c_str(), 0600, write_new, nullptr), 0);
 }
 
 }  // namespace

@@ -115,35 +115,17 @@ void high_scores_load()
 
 int high_scores_write(const char* path)
 {
-    if (!path)
-        return 0;
-    char* tmp = text_concat(path, ".XXXXXX", nullptr);
-    int fd = mkstemp(tmp);
-    if (fd < 0) {
-        pool_free(tmp);
-        return 0;
-    }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        unlink(tmp);
-        pool_free(tmp);
-        return 0;
-    }
-    unsigned char buf[sizeof(HighScore)];
-    write_u32_le(buf, high_scores.count);
-    bool ok = std::fwrite(buf, 1, 4, f) == 4;
-    for (uint32_t i = 0; ok && i < high_scores.count; ++i) {
-        entry_to_bytes(*high_score_at(i), buf);
-        ok = std::fwrite(buf, 1, sizeof buf, f) == sizeof buf;
-    }
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    ok = ok && std::rename(tmp, path) == 0;
-    if (!ok)
-        unlink(tmp);
-    pool_free(tmp);
-    return ok ? 1 : 0;
+    auto write = [](FILE* f, void*) {
+        unsigned char buf[sizeof(HighScore)];
+        write_u32_le(buf, high_scores.count);
+        bool ok = std::fwrite(buf, 1, 4, f) == 4;
+        for (uint32_t i = 0; ok && i < high_scores.count; ++i) {
+            entry_to_bytes(*high_score_at(i), buf);
+            ok = std::fwrite(buf, 1, sizeof buf, f) == sizeof buf;
+        }
+        return ok;
+    };
+    return file_write_atomic(path, 0600, write, nullptr);
 }
 
 void high_scores_save()

@@ -125,53 +125,39 @@ int config_file_read(const char* path, int mode, hash_table* table)
 
 int config_file_write(const char* path, const hash_table* table, int scramble)
 {
-    if (!path)
-        return 0;
-    // The new content goes to a temporary file in the same folder, which is
-    // renamed over the old file only once it is completely on disk.
-    char* tmp = text_concat(path, ".XXXXXX", nullptr);
-    int fd = mkstemp(tmp);
-    if (fd < 0) {
-        pool_free(tmp);
-        return 0;
-    }
-    FILE* f = fdopen(fd, scramble ? "wb" : "w");
-    if (!f) {
-        close(fd);
-        unlink(tmp);
-        pool_free(tmp);
-        return 0;
-    }
-    bool ok = true;
-    for (uint32_t b = 0; ok && table && table->buckets && b < table->nbuckets; ++b) {
-        for (const hash_entry* e = table->buckets[b]; ok && e; e = e->next) {
-            const char* key = static_cast<const char*>(e->key);
-            const char* value = static_cast<const char*>(e->value);
-            if (e->key_len < 2 || !value || !value[0])
-                continue;
-            std::string line(key, strnlen(key, static_cast<size_t>(e->key_len)));
-            if (line.empty())
-                continue;
-            line += '=';
-            line += value;
-            // A line end inside a key or value would turn into a line of
-            // its own at the next read; such an entry is not written.
-            if (line.find_first_of("\r\n") != std::string::npos)
-                continue;
-            if (scramble)
-                for (char& c : line)
-                    c = static_cast<char>(c | 0x80);
-            line += '\n';
-            ok = write_all(f, line);
+    struct Job {
+        const hash_table* table;
+        int scramble;
+    } job{table, scramble};
+    auto write = [](FILE* f, void* ctx) {
+        const auto* j = static_cast<const Job*>(ctx);
+        const hash_table* table = j->table;
+        bool ok = true;
+        for (uint32_t b = 0; ok && table && table->buckets && b < table->nbuckets; ++b) {
+            for (const hash_entry* e = table->buckets[b]; ok && e; e = e->next) {
+                const char* key = static_cast<const char*>(e->key);
+                const char* value = static_cast<const char*>(e->value);
+                if (e->key_len < 2 || !value || !value[0])
+                    continue;
+                std::string line(key, strnlen(key, static_cast<size_t>(e->key_len)));
+                if (line.empty())
+                    continue;
+                line += '=';
+                line += value;
+                // A line end inside a key or value would turn into a line of
+                // its own at the next read; such an entry is not written.
+                if (line.find_first_of("\r\n") != std::string::npos)
+                    continue;
+                if (j->scramble)
+                    for (char& c : line)
+                        c = static_cast<char>(c | 0x80);
+                line += '\n';
+                ok = write_all(f, line);
+            }
         }
-    }
-    ok = ok && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    ok = ok && std::rename(tmp, path) == 0;
-    if (!ok)
-        unlink(tmp);
-    pool_free(tmp);
-    return ok ? 1 : 0;
+        return ok;
+    };
+    return file_write_atomic(path, 0600, write, &job);
 }
 
 void prefs_apply(const char* key, const char* value)
