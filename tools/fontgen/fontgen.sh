@@ -114,9 +114,10 @@ write_sheet() {
 
 # Renders sheet $1 and cuts it into cells named by character code after
 # printf pattern $2 (codes 32..127; the blank cells of 32 and 127 included).
+# No time stamps go into the PNG files, so a rebuild gives the same bytes.
 render() {
   rsvg-convert "$1" -o "$tmp/sheet.png"
-  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -scene 32 "$2"
+  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -define png:exclude-chunks=date,time -scene 32 "$2"
 }
 
 # Pass 1: natural widths.
@@ -133,7 +134,7 @@ if [ -s "$tmp/scales" ]; then
   write_sheet "$tmp/scales" "$tmp/sheet.svg"
   render "$tmp/sheet.svg" "$out_dir/%03d.png"
 else
-  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -scene 32 "$out_dir/%03d.png"
+  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -define png:exclude-chunks=date,time -scene 32 "$out_dir/%03d.png"
 fi
 rm -f "$out_dir/032.png" "$out_dir/127.png"
 

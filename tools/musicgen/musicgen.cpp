@@ -405,7 +405,7 @@ void render_note(const Score& sc, const Note& n, std::vector<float>& left, std::
         line.resize(std::max<size_t>(2, size_t(rate / f)));
         double prev = 0;
         for (double& s : line) {
-            prev = 0.5 * prev + 0.5 * rng.next();
+            prev = 0.7 * prev + 0.3 * rng.next();  // a soft, rounded pluck
             s = prev;
         }
     }
@@ -437,7 +437,7 @@ void render_note(const Score& sc, const Note& n, std::vector<float>& left, std::
             double out = line[line_pos];
             line[line_pos] = 0.996 * 0.5 * (line[line_pos] + line[next]);
             line_pos = next;
-            s = out * 1.6;
+            s = out * 2.2;
             break;
         }
         case Wave::bell: {
