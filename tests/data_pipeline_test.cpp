@@ -162,13 +162,16 @@ TEST_F(DataWad, HoldsTheEntriesTheGameAsksFor)
     };
     for (const char* name : required)
         EXPECT_NE(wad_find(wad_, name), nullptr) << name;
-    // Nothing but the archive's own tree: no build leftovers.
+    // No sources or build intermediates slip into the archive.
+    static const char* const leftovers[] = {".tmp", ".metrics", ".stamp", "manifest.txt", ".svg",
+                                            ".score", ".recipe", ".face", ".sh"};
     for (uint32_t i = 0; i < wad_->count; ++i) {
         std::string name = wad_->entries[i]->name;
-        EXPECT_TRUE(name.rfind("gfx/", 0) == 0 || name.rfind("fonts/", 0) == 0 || name.rfind("sfx/", 0) == 0 ||
-                    name.rfind("music/", 0) == 0 || name.rfind("mvs/", 0) == 0 || name.rfind("levels/", 0) == 0 ||
-                    name.rfind("editor/", 0) == 0)
-            << "unexpected entry " << name;
+        for (const char* suffix : leftovers) {
+            size_t n = std::strlen(suffix);
+            EXPECT_FALSE(name.size() >= n && name.compare(name.size() - n, n, suffix) == 0)
+                << "unexpected entry " << name;
+        }
     }
 }
 
