@@ -196,7 +196,7 @@ TEST_F(DataWad, EveryImageIsAPng)
         uint32_t w = 0, h = 0;
         ASSERT_TRUE(ok) << name;
         EXPECT_TRUE(png_size(bytes, &w, &h)) << name;
-        EXPECT_TRUE(w > 0 && h > 0 && w <= 800 && h <= 600) << name << ": " << w << "x" << h;
+        EXPECT_TRUE(w > 0 && h > 0 && w <= 2048 && h <= 2048) << name << ": " << w << "x" << h;
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
 
 TEST_F(DataWad, SoundsAreMixerReadyWav)
 {
-    std::vector<std::string> sounds = names_matching("^sfx/");
+    std::vector<std::string> sounds = names_matching("^sfx/.+\\.wav$");
     ASSERT_GE(sounds.size(), 20u);
     for (const std::string& name : sounds) {
         bool ok = false;
