@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
   # data pipeline: vector images, fonts, synthesised sounds, music (ImageMagick
   # above also cuts the glyph sheets)
-  librsvg2-bin fonts-dejavu-core sox vorbis-tools
+  librsvg2-bin fonts-dejavu-core fontconfig sox vorbis-tools
   # scoreboard service
   libmicrohttpd-dev libsqlite3-dev
   # desktop helpers the game calls when present

@@ -6,7 +6,7 @@
 #
 # FACE_FILE holds "key value" lines (lines starting with '#' are comments):
 #   name        movie name of the glyph set (e.g. Font_Title)
-#   family      font family as fontconfig knows it (e.g. "DejaVu Sans")
+#   family      font family as fontconfig knows it (e.g. "DejaVu Sans Mono")
 #   weight      normal | bold
 #   size        font size in pixels
 #   advance     glyph_width: the fixed advance of every glyph, in pixels
@@ -16,16 +16,23 @@
 #   shadow      colour, dx, dy, blur, opacity of a drop shadow (optional)
 #   foldcase    true | false
 #
-# The text engine places every glyph at the same advance and draws it centred
-# on its slot, so every glyph image of a face has the same size and baseline.
-# Glyphs whose ink is much wider than the advance (W, M, m, @ in a bold face)
-# are narrowed horizontally so that neighbours do not collide.
+# The text engine places every glyph of a set at one fixed advance and draws
+# its image centred on its slot; a glyph set carries no per-glyph widths.
+# Text therefore reads evenly only in a face whose glyphs were designed for
+# one common advance (a monospaced face): in a proportional face a narrow
+# "I" or "l" leaves gaps around it and a wide "W" or "m" crowds its
+# neighbours.  Each glyph is drawn centred on its own advance box, as the
+# font spaces it; a glyph whose own advance is wider than the set's advance
+# is narrowed to fit, so a monospaced face whose advance is a little wider
+# than the set's loses a few per cent of width evenly.  A face whose
+# advances differ widely gets a warning, as its text will look uneven.
 #
 # Images go to STAGE_DIR/ENTRY_DIR/NNN.png (NNN = decimal character code) and
-# are named ENTRY_DIR/NNN.png in the archive.  METRICS.txt records each
-# glyph's ink width and the chosen squeeze, for choosing advances by hand.
-# The whole face is rendered as one SVG sheet and cut into cells, which keeps
-# the build quick: two renders per face at most.
+# are named ENTRY_DIR/NNN.png in the archive; every image of a face has the
+# same size and baseline.  METRICS.txt records each glyph's own advance (from
+# the font file), its ink width and the chosen squeeze, for choosing advances
+# by hand.  The whole face is rendered as one SVG sheet and cut into cells,
+# which keeps the build quick.
 set -euo pipefail
 face=$1
 stage=$2
@@ -61,14 +68,47 @@ mkdir -p "$out_dir"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
-# Cell geometry: room for the widest glyph's overhang, the outline and the
-# shadow around the advance.
+# The font file fontconfig gives for the family and weight; it must really be
+# that family, or the measured advances would belong to a fallback font.
+case $weight in normal) fc_weight=regular ;; *) fc_weight=$weight ;; esac
+font_file=$(fc-match -f '%{file}' "$family:weight=$fc_weight")
+font_families=$(fc-match -f '%{family}' "$family:weight=$fc_weight")
+case ",$font_families," in
+  *",$family,"*) ;;
+  *) echo "$face: font family '$family' is not installed (fontconfig offers '$font_families')" >&2; exit 1 ;;
+esac
+
+# Each glyph's own advance in pixels at the face's size (where the ink runs
+# past the advance, its right edge), measured at 1000 px for precision.
+# Annotate text treats '%', '\' and a leading '@' specially.
+annotate=()
+for ((code = 33; code < 127; code++)); do
+  printf -v oct '%03o' "$code"
+  printf -v ch "\\$oct"
+  case $ch in '%') ch='%%' ;; '\') ch='\\' ;; '@') ch='\@' ;; esac
+  annotate+=(-annotate 0 "$ch")
+done
+convert -debug annotate xc: -font "$font_file" -pointsize 1000 "${annotate[@]}" null: 2>&1 |
+  sed -n 's/.*Metrics: text: .*; width: \([0-9.]*\);.*/\1/p' |
+  awk -v s="$size" '{ printf "%d %.2f\n", NR + 32, $1 * s / 1000 }' >"$tmp/advances"
+[ "$(wc -l <"$tmp/advances")" -eq 94 ] || { echo "$face: could not measure the glyphs of $font_file" >&2; exit 1; }
+
+# A glyph wider than the set's advance is narrowed to it.
+awk -v a="$advance" '$2 > a { printf "%d %.3f\n", $1, a / $2 }' "$tmp/advances" >"$tmp/scales"
+# The letters and digits of a monospaced face all have one advance; a wide
+# spread means uneven text under the fixed advance.
+awk -v f="$face" -v fam="$family" '($1 >= 48 && $1 <= 57) || ($1 >= 65 && $1 <= 90) || ($1 >= 97 && $1 <= 122) {
+    lo = (lo == "" || $2 < lo) ? $2 : lo; hi = (hi == "" || $2 > hi) ? $2 : hi }
+  END { if (hi > lo * 1.1) printf "%s: warning: %s is not monospaced (advances %.1f to %.1f px); text set with one advance will look uneven\n", f, fam, lo, hi > "/dev/stderr" }' \
+  "$tmp/advances"
+
+# Cell geometry: room for overhanging ink, the outline and the shadow around
+# the advance.
 pad=$(awk -v s="$size" -v sw="$stroke_width" -v b="$shadow_blur" -v dx="$shadow_dx" -v dy="$shadow_dy" \
   'BEGIN { p = int(s * 0.18 + sw + b * 2 + (dx > dy ? dx : dy) + 1.5); print p }')
 cellw=$((advance + 2 * pad))
 cellh=$(awk -v s="$size" -v p="$pad" 'BEGIN { print int(s * 1.22 + 2 * p + 0.5) }')
 baseline=$(awk -v s="$size" -v p="$pad" 'BEGIN { print int(p + s * 0.95 + 0.5) }')
-ink_limit=$(awk -v a="$advance" 'BEGIN { print a * 1.12 }')
 cols=16
 rows=6   # codes 32..127
 
@@ -112,36 +152,22 @@ write_sheet() {
   } >"$svg"
 }
 
-# Renders sheet $1 and cuts it into cells named by character code after
-# printf pattern $2 (codes 32..127; the blank cells of 32 and 127 included).
-# No time stamps go into the PNG files, so a rebuild gives the same bytes.
-render() {
-  rsvg-convert "$1" -o "$tmp/sheet.png"
-  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -define png:exclude-chunks=date,time -scene 32 "$2"
-}
-
-# Pass 1: natural widths.
-: >"$tmp/scales"
+# Renders the sheet and cuts it into cells named by character code (codes
+# 32..127; the blank cells of 32 and 127 are dropped).  No time stamps go into
+# the PNG files, so a rebuild gives the same bytes.
 write_sheet "$tmp/scales" "$tmp/sheet.svg"
-render "$tmp/sheet.svg" "$tmp/cell-%03d.png"
-identify -format '%t %@\n' "$tmp"/cell-0{3,4,5,6,7,8,9}?.png "$tmp"/cell-1[0-2]?.png 2>/dev/null |
-  sed 's/^cell-0*//' | awk '{ split($2, a, "x"); print $1, a[1] }' >"$tmp/widths"
-awk -v lim="$ink_limit" -v sw="$stroke_width" '$1 > 32 && $1 < 127 && $2 - 2 * sw > lim {
-  printf "%d %.3f\n", $1, lim / ($2 - 2 * sw) }' "$tmp/widths" >"$tmp/scales"
-
-# Pass 2 only when some glyph had to be narrowed.
-if [ -s "$tmp/scales" ]; then
-  write_sheet "$tmp/scales" "$tmp/sheet.svg"
-  render "$tmp/sheet.svg" "$out_dir/%03d.png"
-else
-  convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -define png:exclude-chunks=date,time -scene 32 "$out_dir/%03d.png"
-fi
+rsvg-convert "$tmp/sheet.svg" -o "$tmp/sheet.png"
+convert "$tmp/sheet.png" -crop "${cellw}x${cellh}" +repage -define png:exclude-chunks=date,time -scene 32 "$out_dir/%03d.png"
 rm -f "$out_dir/032.png" "$out_dir/127.png"
 
+identify -format '%t %@\n' "$out_dir"/0{3,4,5,6,7,8,9}?.png "$out_dir"/1[0-2]?.png 2>/dev/null |
+  sed 's/^0*//' | awk '{ split($2, a, "x"); print $1, a[1] }' >"$tmp/widths"
 {
-  echo "# $name: advance $advance, line height $lineheight, cell ${cellw}x${cellh}, baseline $baseline"
-  echo "# code ink_width squeeze"
-  awk 'NR == FNR { s[$1] = $2; next } { print $1, $2, ($1 in s) ? s[$1] : 1 }' "$tmp/scales" "$tmp/widths"
+  echo "# $name: $family $weight $size px, advance $advance, line height $lineheight, cell ${cellw}x${cellh}, baseline $baseline"
+  echo "# code own_advance ink_width squeeze"
+  awk 'FILENAME == ARGV[1] { s[$1] = $2; next }
+       FILENAME == ARGV[2] { w[$1] = $2; next }
+       { print $1, $2, ($1 in w) ? w[$1] : 0, ($1 in s) ? s[$1] : 1 }' "$tmp/scales" "$tmp/widths" "$tmp/advances"
 } >"$tmp/metrics"
 
 kmv_tmp="$tmp/out.kmv"
