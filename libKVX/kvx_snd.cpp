@@ -20,12 +20,25 @@ namespace {
 struct SndState {
     int audio_disabled = 0;
     hash_table names = {HASH_DEFAULT_BUCKETS, nullptr};  // sound name -> Sound*
+    // music name -> the stream over its archive copy; closed (which frees
+    // the copy) only after the music is freed, because it plays from it.
+    hash_table music_streams = {HASH_DEFAULT_BUCKETS, nullptr};
 };
 SndState snd;
 
 int32_t key_len(const char* s) { return static_cast<int32_t>(std::strlen(s) + 1); }
 
 Sound* registry_at(uint32_t i) { return static_cast<Sound*>(dyn_array_at(&sound_registry, i)); }
+
+// Closes the stream a piece of music played from, if it had one.
+void close_music_stream(const char* name)
+{
+    int32_t len = key_len(name);
+    if (auto* rw = static_cast<SDL_RWops*>(hash_get(&snd.music_streams, name, len))) {
+        hash_remove(&snd.music_streams, name, len);
+        SDL_RWclose(rw);
+    }
+}
 
 // SDL_mixer's volume scale is 0..128.
 int mixer_volume(float volume)
@@ -135,9 +148,15 @@ int music_load(const char* name, Wad* wad)
         return 1;
     Mix_Music* m = nullptr;
     if (WadEntry* e = wad ? wad_find(wad, name) : nullptr) {
-        // The music object owns the stream; the copy behind it stays.
-        if (SDL_RWops* rw = wad_entry_memstream(e))
-            m = Mix_LoadMUSType_RW(rw, MUS_NONE, 1);
+        // We keep the stream (and so the copy) ourselves: SDL_mixer closes a
+        // stream it was given on some failures but not on others.
+        if (SDL_RWops* rw = wad_entry_memstream(e)) {
+            m = Mix_LoadMUSType_RW(rw, MUS_NONE, 0);
+            if (m)
+                hash_set(&snd.music_streams, name, key_len(name), rw);
+            else
+                SDL_RWclose(rw);
+        }
     } else {
         warning_log("Music file \"%s\" not in wad.", name);
         m = Mix_LoadMUS(name);
@@ -158,6 +177,7 @@ void music_unload(const char* name)
     auto* m = static_cast<Mix_Music*>(*slot);
     *slot = nullptr;
     Mix_FreeMusic(m);
+    close_music_stream(name);
 }
 
 MusicStart music_start_for(int16_t loops, uint32_t fade_in_ms, uint32_t position_ms)
@@ -231,6 +251,15 @@ void snd_reset()
                 Mix_FreeMusic(m);
         dyn_array_clear(&pieces);
         hash_clear(&music_table, 0);
+    }
+    if (snd.music_streams.buckets) {
+        dyn_array streams;
+        dyn_array_init(&streams);
+        hash_values(&snd.music_streams, &streams);
+        for (uint32_t i = 0; i < streams.count; ++i)
+            SDL_RWclose(static_cast<SDL_RWops*>(dyn_array_at(&streams, i)));
+        dyn_array_clear(&streams);
+        hash_clear(&snd.music_streams, 0);
     }
     snd.audio_disabled = 0;
 }

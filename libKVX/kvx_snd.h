@@ -89,8 +89,8 @@ Mix_Music* music_find(const char* name);
 // archive entry, else from the file in the working directory.  Fatal when
 // it cannot be read or decoded.  Returns 1.
 int music_load(const char* name, Wad* wad);
-// Frees a loaded piece and leaves null in the table; "" and unknown names
-// are accepted.
+// Frees a loaded piece (and the archive copy it played from) and leaves
+// null in the table; "" and unknown names are accepted.
 void music_unload(const char* name);
 
 // How music_play starts a piece: what it hands to SDL_mixer.

@@ -149,6 +149,51 @@ SDL_RWops* empty_stream()
     return rw;
 }
 
+// Memory copies of entries: the stream keeps its copy in hidden.mem (base,
+// here, stop) and owns it, so closing the stream releases the copy.  Reads
+// and seeks behave as SDL's own memory streams do.
+int SDLCALL copy_seek(SDL_RWops* rw, int offset, int whence)
+{
+    Uint8* base = rw->hidden.mem.base;
+    Uint8* stop = rw->hidden.mem.stop;
+    int64_t target;
+    switch (whence) {
+    case RW_SEEK_SET:
+        target = offset;
+        break;
+    case RW_SEEK_CUR:
+        target = (rw->hidden.mem.here - base) + int64_t{offset};
+        break;
+    case RW_SEEK_END:
+        target = (stop - base) + int64_t{offset};
+        break;
+    default:
+        SDL_SetError("Unknown value for 'whence'");
+        return -1;
+    }
+    target = std::clamp<int64_t>(target, 0, stop - base);
+    rw->hidden.mem.here = base + target;
+    return static_cast<int>(target);
+}
+
+int SDLCALL copy_read(SDL_RWops* rw, void* ptr, int size, int maxnum)
+{
+    if (size <= 0 || maxnum <= 0)
+        return 0;
+    int64_t want = int64_t{size} * maxnum;
+    int64_t n = std::min<int64_t>(want, rw->hidden.mem.stop - rw->hidden.mem.here);
+    std::memcpy(ptr, rw->hidden.mem.here, static_cast<size_t>(n));
+    rw->hidden.mem.here += n;
+    return static_cast<int>(n / size);
+}
+
+int SDLCALL copy_close(SDL_RWops* rw)
+{
+    pool_free(rw->hidden.mem.base);
+    SDL_FreeRW(rw);
+    return 0;
+}
+
 bool write_all(FILE* out, const void* p, size_t n) { return n == 0 || std::fwrite(p, 1, n, out) == n; }
 
 bool write_padding(FILE* out, uint64_t& pos)
@@ -313,11 +358,21 @@ SDL_RWops* wad_entry_memstream(WadEntry* entry)
         n = static_cast<uint32_t>(std::min<int64_t>(n, std::max<int64_t>(0, st.st_size - here)));
     if (n == 0)
         return empty_stream();
-    void* copy = pool_alloc(n);
+    auto* copy = static_cast<Uint8*>(pool_alloc(n));
     n = wad_read(entry, copy, n);
-    if (n == 0)
-        return empty_stream();
-    return SDL_RWFromConstMem(copy, static_cast<int>(n));
+    SDL_RWops* rw = n ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        pool_free(copy);
+        return n ? nullptr : empty_stream();
+    }
+    rw->seek = copy_seek;
+    rw->read = copy_read;
+    rw->write = stream_write;
+    rw->close = copy_close;
+    rw->hidden.mem.base = copy;
+    rw->hidden.mem.here = copy;
+    rw->hidden.mem.stop = copy + n;
+    return rw;
 }
 
 bool wad_write(FILE* out, std::span<const WadSource> entries, uint32_t header)

@@ -87,9 +87,9 @@ uint32_t wad_read(WadEntry* entry, void* buffer, uint32_t n);
 // positioned.  Null for a null or unpositioned entry.
 SDL_RWops* wad_entry_stream(WadEntry* entry);
 // An SDL memory stream over a copy of the whole entry (short when the
-// archive ends inside the entry's data).  The copy is never released: music
-// plays from it for the rest of the run.  The entry must have been
-// positioned.
+// archive ends inside the entry's data).  The stream owns the copy: it
+// lasts until the stream is closed, so music can play from it for as long
+// as the music holds the stream.  The entry must have been positioned.
 SDL_RWops* wad_entry_memstream(WadEntry* entry);
 
 // Writing (archive tool) ----------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kvx_game_methods.h"
+#include "pool.h"
 #include "test_support.h"
 #include "wad.h"
 
@@ -255,6 +256,26 @@ TEST_F(SndTest, MusicLoadsFromTheArchiveAndFromFiles)
     // Loadable again after unloading: the table entry is reused.
     music_load("music/arch.wav", w.wad());
     EXPECT_NE(music_find("music/arch.wav"), nullptr);
+}
+
+TEST_F(SndTest, UnloadingMusicReleasesItsArchiveCopy)
+{
+    // A piece small enough for a pool size class of its own, so that the
+    // class's free list shows the copy coming back.
+    const std::string wav = make_wav(100);
+    const int k = static_cast<int>((wav.size() - 1) / POOL_STEP);
+    ASSERT_LT(k, POOL_CLASSES);
+    TestWad w(dir_ + "/data.wad", {{"music/small.wav", wav}});
+    for (bool by_reset : {false, true}) {
+        music_load("music/small.wav", w.wad());
+        ASSERT_NE(music_find("music/small.wav"), nullptr);
+        size_t loaded = pool_free_count(k);
+        if (by_reset)
+            snd_reset();
+        else
+            music_unload("music/small.wav");
+        EXPECT_EQ(pool_free_count(k), loaded + 1) << (by_reset ? "snd_reset" : "music_unload");
+    }
 }
 
 TEST_F(SndTest, MissingOrUndecodableMusicIsFatal)

@@ -266,6 +266,7 @@ TEST_F(PrefsTest, ScoreboardTextsAreWrittenOnlyWhenSet)
     EXPECT_EQ(m.count("pref-screen-name"), 0u);
     EXPECT_EQ(m["pref-location"], "Here");
     // A name with a line end would smuggle in a line of its own: not written.
+    pool_free(location);
     location = text_dup("Here\npref-fullscreen=false");
     prefs_save();
     m = lines_of(unscrambled(test_read_file(file)));

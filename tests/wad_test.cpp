@@ -12,6 +12,7 @@
 
 #include "dyn_array.h"
 #include "kvx_game_methods.h"
+#include "pool.h"
 #include "test_support.h"
 
 namespace {
@@ -335,6 +336,29 @@ TEST(WadStream, StreamOfAnEntryCutShortReadsWhatIsThere)
     EXPECT_EQ(SDL_RWread(rw, buf, 1, 16), 3);
     EXPECT_EQ(SDL_RWread(rw, buf, 1, 16), 0);
     SDL_RWclose(rw);
+}
+
+TEST(WadStream, MemoryCopySeeksLikeSdlAndIsReleasedWithItsStream)
+{
+    // 300 bytes: a pool size class of its own, so that the class's free
+    // list shows the copy coming back.
+    std::string data(300, 'q');
+    data.replace(296, 4, "tail");
+    const int k = (300 - 1) / POOL_STEP;
+    WadFile f(build_archive({{z("big"), data}}));
+    SDL_RWops* mem = wad_entry_memstream(wad_find(f.wad(), "big"));
+    ASSERT_NE(mem, nullptr);
+    size_t open_count = pool_free_count(k);
+    char buf[8] = {};
+    EXPECT_EQ(SDL_RWseek(mem, -4, RW_SEEK_END), 296);
+    EXPECT_EQ(SDL_RWread(mem, buf, 4, 2), 1);  // whole objects only
+    EXPECT_EQ(std::string(buf, 4), "tail");
+    EXPECT_EQ(SDL_RWseek(mem, 10, RW_SEEK_END), 300);   // clamped to the end
+    EXPECT_EQ(SDL_RWseek(mem, -10, RW_SEEK_SET), 0);    // and to the start
+    EXPECT_EQ(SDL_RWseek(mem, 7, RW_SEEK_CUR), 7);
+    EXPECT_EQ(SDL_RWwrite(mem, buf, 1, 1), -1);
+    SDL_RWclose(mem);
+    EXPECT_EQ(pool_free_count(k), open_count + 1);
 }
 
 TEST(WadStream, MemoryCopyHoldsTheWholeEntryOrWhatIsThere)
