@@ -22,6 +22,24 @@ namespace {
 // References longer than this are taken for a cycle and end the walk.
 constexpr int MAX_REFERENCE_CHAIN = 64;
 
+// Marks the private copy of game_clock that a sequence hands a late child
+// (its `now` set back by the previous child's overshoot).  Such a copy still
+// counts as the game clock: an action-clock child keeps the late time instead
+// of jumping to game_clock's now, and a fork on it gives its copies the game
+// clock.
+constexpr uint32_t CLOCK_GAME_COPY = 0x80000000u;
+
+bool is_game_clock(const MovieClock* clock)
+{
+    return clock == &game_clock || (clock->flags & CLOCK_GAME_COPY);
+}
+
+// The clock an element runs on when the caller passes `clock`.
+MovieClock* clock_for(const Movie* m, MovieClock* clock)
+{
+    return (m->flags & MOVIE_ACTION_CLOCK) && !is_game_clock(clock) ? &game_clock : clock;
+}
+
 // The player's global state: lives for the whole run; movie_player_reset
 // empties it for tests.
 struct PlayerState {
@@ -131,8 +149,8 @@ Movie* start_reference(MovieReference* r, MovieClock** clock)
         r->target = instance_by_name(r->name);
         r->borrowed = 0;
     }
-    if (r->target && (r->target->flags & MOVIE_ACTION_CLOCK))
-        *clock = &game_clock;
+    if (r->target)
+        *clock = clock_for(r->target, *clock);
     return r->target;
 }
 
@@ -202,7 +220,7 @@ void start_fork(MovieFork* f, MovieClock* clock)
                 copy->alpha = here.alpha;
                 copy->z = here.z;
             }
-            if (clock == &game_clock)
+            if (is_game_clock(clock))
                 copy->flags |= MOVIE_ACTION_CLOCK;
             MovieClock* own = movie_clock_for(copy);
             movie_start(copy, own);
@@ -301,6 +319,10 @@ void update_sequence(MovieSequence* s, MovieClock* clock)
     // take no time; a looping sequence of only such children would cycle
     // forever within one pass, so it rests after one full round of them.
     uint32_t instant = 0;
+    // A child that finished the moment it was started late ended at its
+    // late start, not at `now`: its overshoot (taken on the late clock)
+    // is short by the lateness, which the next child must still make up.
+    uint32_t late_by = 0;
     Movie* child = sequence_child(s, s->current);
     if (child)
         movie_update(child, clock);
@@ -309,7 +331,7 @@ void update_sequence(MovieSequence* s, MovieClock* clock)
         if (instant >= k)
             return;
         movie_stop(child);
-        const uint32_t e = movie_overshoot(child);
+        const uint32_t e = movie_overshoot(child) + late_by;
         if (s->current + 1 >= k && s->loop > 0) {
             ++s->loops_done;
             if (s->loops_done >= s->loop) {
@@ -321,17 +343,19 @@ void update_sequence(MovieSequence* s, MovieClock* clock)
         s->current = (s->current + 1) % k;
         child = sequence_child(s, s->current);
         MovieClock late = *clock;
+        if (is_game_clock(clock))
+            late.flags |= CLOCK_GAME_COPY;
         if (late.now >= e)
             late.now -= e;
-        if (child) {
+        late_by = 0;
+        if (child)
             movie_start(child, &late);
-            if (movie_is_done(child))
-                ++instant;
-            else
-                instant = 0;
-            movie_update(child, clock);
-        } else {
+        if (movie_is_done(child)) {
             ++instant;
+            late_by = clock->now - late.now;
+        } else {
+            instant = 0;
+            movie_update(child, clock);
         }
     }
 }
@@ -513,8 +537,7 @@ void movie_start(Movie* m, MovieClock* clock)
 {
     if (!m)
         return;
-    if (m->flags & MOVIE_ACTION_CLOCK)
-        clock = &game_clock;
+    clock = clock_for(m, clock);
     for (int i = 0; m && m->kind == MovieKind::reference; ++i) {
         if (i == MAX_REFERENCE_CHAIN)
             return;
@@ -598,8 +621,7 @@ void movie_update(Movie* m, MovieClock* clock)
     m = follow(m);
     if (!m || (m->flags & MOVIE_DONE))
         return;
-    if (m->flags & MOVIE_ACTION_CLOCK)
-        clock = &game_clock;
+    clock = clock_for(m, clock);
     movie_motion_step(m, clock);
     movie_xform_push(m);
     switch (m->kind) {

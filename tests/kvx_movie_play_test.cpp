@@ -558,6 +558,65 @@ TEST_F(MoviePlayTest, ForkOnTheGameClockGivesItsCopiesTheGameClock)
     movie_free(parent);
 }
 
+TEST_F(MoviePlayTest, LateChildrenOfAGameClockSequenceKeepTheGameClock)
+{
+    // A sequence on the game clock hands each next child a copy of the game
+    // clock set back by the overshoot: action-clock children keep that late
+    // start, and a fork reached late still forks onto the game clock.
+    Script s("box { -use-action-clock true sequence {"
+             " box { -use-action-clock true delay { -dur 100 } }"
+             " box { -use-action-clock true delay { -dur 100 } }"
+             " fork { delay { -dur 500 } }"
+             " delay { -dur 1000 } } }");
+    ASSERT_TRUE(s.ok());
+    Movie* m = s.instance();
+    real_clock.now = 9000;
+    game_clock.now = 1000;
+    movie_start(m, &real_clock);
+    game_clock.now = 1250;
+    movie_update(m, &real_clock);
+    Movie* seq = movie_as<MovieBox>(m)->child;
+    EXPECT_EQ(child(seq, 1)->start_time, 1100u);
+    EXPECT_EQ(child(seq, 3)->start_time, 1200u);
+    ASSERT_EQ(movie_forked_list()->count, 1u);
+    Movie* copy = static_cast<Movie*>(dyn_array_at(movie_forked_list(), 0));
+    EXPECT_TRUE(copy->flags & MOVIE_ACTION_CLOCK);
+    EXPECT_EQ(copy->start_time, 1250u);  // its own clock: the game clock
+    movie_free(m);
+}
+
+TEST_F(MoviePlayTest, InstantChildrenPassTheLatenessOn)
+{
+    // Children that end as they start (reports, forks, empty slots) end at
+    // their late start, so the child after them starts when they did.
+    struct Case {
+        const char* script;
+        uint32_t last;           // index of the last child
+        uint32_t last_start;     // its start time
+        uint32_t overshoot;      // the sequence's, at 350
+    };
+    const Case cases[] = {
+        {"sequence { delay { -dur 100 } report { -cmd a } delay { -dur 100 } }", 2, 100, 150},
+        {"sequence { delay { -dur 100 } report { -cmd a } fork { delay { -dur 5 } } report { -cmd b } delay { -dur 100 } }", 4, 100,
+         150},
+        {"sequence { delay { -dur 100 } delay { -dur 100 } report { -cmd a } }", 2, 200, 150},
+    };
+    for (const Case& tc : cases) {
+        Script s(tc.script);
+        ASSERT_TRUE(s.ok()) << tc.script;
+        Movie* seq = s.instance();
+        MovieClock c = clock_at(0);
+        movie_start(seq, &c);
+        c.now = 350;
+        movie_update(seq, &c);
+        EXPECT_EQ(child(seq, tc.last)->start_time, tc.last_start) << tc.script;
+        EXPECT_TRUE(movie_is_done(seq)) << tc.script;
+        EXPECT_EQ(movie_overshoot(seq), tc.overshoot) << tc.script;
+        movie_free(seq);
+        movie_reports_clear();
+    }
+}
+
 // Cargo slots --------------------------------------------------------------------
 
 TEST_F(MoviePlayTest, ReferencesBorrowFromCargoSlotsAndGiveBack)
