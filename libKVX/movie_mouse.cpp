@@ -85,6 +85,11 @@ void movie_mouse_start(Movie* m, MovieClock* clock)
     if (float_is_zero(a->rect.x) && float_is_zero(a->rect.y))
         size_from_images(a);
     a->state = mouse_state_for(m, clock);
+    // A click belongs to the run in which the button went up; a restarted
+    // button (a monad on a reopened screen) that was left clicked must not
+    // play its clicked movie, and so report the command, once more.
+    if (a->state == MOUSE_CLICKED)
+        a->state = MOUSE_HOVER;
     if (Movie* child = child_at(a, child_index(a)))
         movie_start(child, clock);
 }

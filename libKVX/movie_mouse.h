@@ -51,7 +51,8 @@ Movie* mouse_current_child(Movie* m);
 // Player entry points (mouse-action kind; m's transform is pushed) -------------------
 
 // Sizes the rectangle from the state images when it is not given, takes
-// the current state and starts its child.
+// the current state (a click left over from the last run counts as hover)
+// and starts its child.
 void movie_mouse_start(Movie* m, MovieClock* clock);
 // Follows the mouse until the state settles, switching children, then
 // updates the current child.

@@ -284,6 +284,36 @@ TEST_F(MovieMouseTest, BlockedUnderDialog)
     EXPECT_EQ(mouse(screen_button)->state, MOUSE_HOVER);
 }
 
+// Restarting a button takes its state from the mouse again; a click left
+// over from the last run (button up inside) only hovers and reports nothing.
+TEST_F(MovieMouseTest, RestartTakesTheStateAgainWithoutRepeatingAClick)
+{
+    struct Case {
+        uint8_t before;
+        float x;
+        uint8_t button;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {MOUSE_CLICKED, BX, 0, MOUSE_HOVER},  {MOUSE_PRESSED, BX, 0, MOUSE_HOVER},
+        {MOUSE_PRESSED, BX, 1, MOUSE_PRESSED}, {MOUSE_IDLE, BX, 0, MOUSE_HOVER},
+        {MOUSE_CLICKED, 300, 0, MOUSE_LEAVING}, {MOUSE_IDLE, 300, 0, MOUSE_IDLE},
+    };
+    for (const Case& tc : cases) {
+        Movie* b = make_button(1);
+        mouse(b)->state = tc.before;
+        clock.now = 10;
+        clock.vmouse_x = tc.x;
+        clock.vmouse_y = BY;
+        clock.button = tc.button;
+        movie_start(b, &clock);
+        EXPECT_EQ(mouse(b)->state, tc.after) << int(tc.before) << " at " << tc.x;
+        EXPECT_TRUE(reported().empty()) << int(tc.before) << " at " << tc.x;
+        movie_reports_clear();
+        movie_free(b);
+    }
+}
+
 TEST_F(MovieMouseTest, DrawsTheCurrentStateMovie)
 {
     Movie* b = make_button(0);
