@@ -245,11 +245,20 @@ void tween_bezier_update(Movie* m, MovieClock* clock)
 
 // tween-alpha ----------------------------------------------------------------
 
+// The element's transform record was pushed with its old opacity; the
+// children (and the copies of forks among them) take the new one.
+void repush_alpha(Movie* m)
+{
+    xform_pop();
+    movie_xform_push(m);
+}
+
 void tween_alpha_start(Movie* m, MovieClock* clock)
 {
     m->alpha = movie_as<MovieTweenAlpha>(m)->from;
     if (m->duration == 0)
         m->flags |= MOVIE_DONE;
+    repush_alpha(m);
     start_children(m, clock);
 }
 
@@ -260,6 +269,7 @@ void tween_alpha_update(Movie* m, MovieClock* clock)
     auto* a = movie_as<MovieTweenAlpha>(m);
     const float elapsed = static_cast<float>(clock->now - m->start_time);
     m->alpha = a->from + (a->to - a->from) / static_cast<float>(m->duration) * elapsed;
+    repush_alpha(m);
     update_children(m, clock);
 }
 

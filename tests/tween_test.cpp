@@ -321,6 +321,35 @@ TEST_F(TweenTest, AlphaWithoutDurationTakesItsStartValueAndEnds)
     movie_free(a);
 }
 
+TEST_F(TweenTest, ChildrenSeeTheFadeOfThisPass)
+{
+    // A fork copy takes the opacity of the transform it is made under: at
+    // the start that is `from` (not what the last run left), at an update
+    // the value of this pass.
+    auto* a = make<MovieTweenAlpha>();
+    a->from = 0.8f;
+    a->to = 0.0f;
+    a->duration = 100;
+    a->alpha = 0.0f;  // left by an earlier run
+    auto* at_start = make<MovieFork>();
+    movie_add_child(at_start, movie_new_delay(500));
+    Movie* later = movie_new_sequence(0, 0, 0, movie_new_delay(40), nullptr);
+    auto* at_update = make<MovieFork>();
+    movie_add_child(at_update, movie_new_delay(500));
+    movie_add_child(later, at_update);
+    movie_add_child(a, at_start);
+    movie_add_child(a, later);
+    MovieClock c = clock_at(0);
+    movie_start(a, &c);
+    ASSERT_EQ(movie_forked_list()->count, 1u);
+    EXPECT_NEAR(static_cast<Movie*>(dyn_array_at(movie_forked_list(), 0))->alpha, 0.8f, 1e-4);
+    c.now = 50;
+    movie_update(a, &c);
+    ASSERT_EQ(movie_forked_list()->count, 2u);
+    EXPECT_NEAR(static_cast<Movie*>(dyn_array_at(movie_forked_list(), 1))->alpha, 0.4f, 1e-4);
+    movie_free(a);
+}
+
 TEST_F(TweenTest, ColorBlendFloorsEachChannel)
 {
     struct Case {
