@@ -6,6 +6,7 @@
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "kvx_surface.h"
+#include "kvx_video.h"
 #include "movie.h"
 #include "scene.h"
 
@@ -28,6 +29,10 @@ Movie* child_at(const MovieMouseAction* a, uint32_t i)
 }
 
 // Grows the rectangle to the largest loaded image among the state movies.
+// Images are scaled to the display when they are loaded, while the
+// rectangle is tested against the virtual mouse position: the pixel size is
+// taken back to virtual units, so a button hits where it shows at any
+// display size.
 void size_from_images(MovieMouseAction* a)
 {
     for (uint32_t i = 0; i < a->children.count; ++i) {
@@ -37,9 +42,10 @@ void size_from_images(MovieMouseAction* a)
         auto* display = movie_if<MovieDisplay>(movie_find_by_kind(child, MovieKind::display));
         if (!display || !display->surface || !display->surface->pixels)
             continue;
-        const Rect size = surface_size(display->surface);
-        a->rect.x = std::max(a->rect.x, size.w);
-        a->rect.y = std::max(a->rect.y, size.h);
+        const Rect px = surface_size(display->surface);
+        const Vec2 size = screen_to_virtual(px.w, px.h);
+        a->rect.x = std::max(a->rect.x, size.x);
+        a->rect.y = std::max(a->rect.y, size.y);
     }
 }
 

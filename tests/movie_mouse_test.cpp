@@ -9,6 +9,7 @@
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "kvx_surface.h"
+#include "kvx_video.h"
 #include "kvx_xsdl.h"
 #include "movie.h"
 #include "scene.h"
@@ -256,6 +257,39 @@ TEST_F(MovieMouseTest, SizeFromImages)
     movie_free(b);
     SDL_FreeSurface(big);
     SDL_FreeSurface(small);
+}
+
+// Images are loaded at the display's scale; the rectangle they give is in
+// virtual units, the units of the mouse position it is tested against.
+TEST_F(MovieMouseTest, SizeFromImagesOnAScaledDisplay)
+{
+    struct Case {
+        int display_w, display_h;
+        float w, h;  // the rectangle for a 64 x 32 image that scale
+    };
+    const Case cases[] = {{800, 600, 64, 32}, {1600, 1200, 32, 16}, {1600, 600, 32, 32}};
+    for (const Case& tc : cases) {
+        SDL_Surface* display = SDL_CreateRGBSurface(SDL_SWSURFACE, tc.display_w, tc.display_h, 32, 0, 0, 0, 0);
+        SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 32, 32, 0, 0, 0, 0);
+        ASSERT_TRUE(display && image);
+        SDL_Surface* saved = screen->pixels;
+        screen->pixels = display;
+        Surface loaded;
+        loaded.pixels = image;
+        Movie* b = make_button(0, 0, 0);
+        Movie* d = movie_new(MovieKind::display);
+        d->flags |= MOVIE_INSTANCE;
+        movie_as<MovieDisplay>(d)->surface = &loaded;
+        movie_add_child(b, d);
+        clock.now = 10;
+        movie_start(b, &clock);
+        screen->pixels = saved;
+        EXPECT_NEAR(mouse(b)->rect.x, tc.w, 0.001) << tc.display_w << "x" << tc.display_h;
+        EXPECT_NEAR(mouse(b)->rect.y, tc.h, 0.001) << tc.display_w << "x" << tc.display_h;
+        movie_free(b);
+        SDL_FreeSurface(image);
+        SDL_FreeSurface(display);
+    }
 }
 
 // A button on a screen under a dialog keeps its state; the dialog's own
