@@ -228,8 +228,9 @@ int engine_parse_args(int argc, char** argv)
         } else if (!std::strcmp(a, "-u")) {
             drects_enabled = 0;
         } else if (!std::strcmp(a, "--noaudio") || !std::strcmp(a, "-A")) {
+            // audio_on is the player's preference and is saved with the
+            // preferences: a run without sound must not turn it off for good.
             noaudio = 1;
-            audio_on = 0;
             audio_set_enabled(0);
         } else {
             warning_log("bogus argument \"%s\"", a);
@@ -253,7 +254,6 @@ int engine_init_system()
     Uint32 flags = SDL_INIT_VIDEO | (noaudio ? 0 : SDL_INIT_AUDIO) | (parachute ? 0 : SDL_INIT_NOPARACHUTE);
     if (SDL_Init(flags) < 0) {
         noaudio = 1;
-        audio_on = 0;
         audio_set_enabled(0);
         if (SDL_Init(SDL_INIT_VIDEO | (parachute ? 0 : SDL_INIT_NOPARACHUTE)) < 0)
             fatal_error("init_system", __FILE__, __LINE__, "Init failed");
@@ -263,7 +263,6 @@ int engine_init_system()
         if (Mix_OpenAudio(22050, AUDIO_S16LSB, 2, 1024) < 0) {
             std::fprintf(stderr, "Audio disabled: %s\n", Mix_GetError());
             noaudio = 1;
-            audio_on = 0;
             audio_set_enabled(0);
         } else {
             audio_open = 1;

@@ -1,10 +1,15 @@
 #include "kvx_game_methods.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kvx_snd.h"
+#include "kvx_surface.h"
+#include "kvx_video.h"
 #include "tobo.h"
 
 namespace {
@@ -87,7 +92,38 @@ TEST_F(GameMethodsTest, OptionFlags)
     EXPECT_EQ(full_flip, 0);
     EXPECT_EQ(grayscale, 1);
     EXPECT_EQ(noaudio, 1);
-    EXPECT_EQ(audio_on, 0);
+    EXPECT_EQ(audio_enabled(), 0);
+}
+
+// A run without sound ("-A", "--noaudio", no usable device) leaves the
+// player's sound preference alone: it is saved with the preferences, and a
+// single silent run must not switch sound off in every later one.
+TEST_F(GameMethodsTest, RunWithoutSoundKeepsTheSoundPreference)
+{
+    for (const char* option : {"-A", "--noaudio"}) {
+        engine_settings_reset();
+        char* argv[] = {const_cast<char*>("tamsi"), const_cast<char*>(option)};
+        engine_parse_args(2, argv);
+        EXPECT_EQ(noaudio, 1) << option;
+        EXPECT_EQ(audio_enabled(), 0) << option;
+        EXPECT_EQ(audio_on, 1) << option;
+    }
+    // A start-up whose audio cannot open at all goes on without sound, and
+    // again the preference stays as the player left it.
+    engine_settings_reset();
+    const char* old_driver = std::getenv("SDL_AUDIODRIVER");
+    std::string saved = old_driver ? old_driver : "";
+    setenv("SDL_AUDIODRIVER", "no-such-audio-driver", 1);
+    engine_init_system();
+    if (old_driver)
+        setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(noaudio, 1);
+    EXPECT_EQ(audio_open, 0);
+    EXPECT_EQ(audio_on, 1);
+    SDL_Quit();
+    screen->pixels = nullptr;  // SDL owned it
 }
 
 TEST_F(GameMethodsTest, BadCommandLinesEndTheProgram)
