@@ -207,6 +207,11 @@ void start_fork(MovieFork* f, MovieClock* clock)
 {
     f->flags |= MOVIE_DONE;
     const MovieXform here = *xform_top();
+    // A copy runs on its own from its first pass on, as it does on the
+    // forked list: on a stack of its own it neither borrows from the cargo
+    // slots of the fork's parents nor gives anything back to them.
+    const dyn_array outer = player.xforms;
+    player.xforms = dyn_array{};
     for (uint32_t n = 0; n < f->count; ++n) {
         for (uint32_t i = 0; i < f->children.count; ++i) {
             Movie* child = child_at(&f->children, i);
@@ -228,6 +233,8 @@ void start_fork(MovieFork* f, MovieClock* clock)
             dyn_array_push(&player.forked, copy);
         }
     }
+    dyn_array_clear(&player.xforms);
+    player.xforms = outer;
 }
 
 void start_parallel(MovieParallel* p, MovieClock* clock)

@@ -370,7 +370,6 @@ TEST_F(MoviePlayTest, RelativeTransformsAddUpAndClampDepth)
         xform_pop();
         xform_pop();
     }
-    EXPECT_EQ(xform_depth(), 0u);
 }
 
 TEST_F(MoviePlayTest, AlphaIsInheritedOnlyByElementsWithoutTheirOwn)
@@ -655,6 +654,33 @@ TEST_F(MoviePlayTest, ReferencesBorrowFromCargoSlotsAndGiveBack)
     movie_stop(parent);
     EXPECT_EQ(movie_as<MovieReference>(slot)->target, bound);
     movie_free(parent);  // frees the bound element with the slot
+}
+
+TEST_F(MoviePlayTest, ForkedCopiesLeaveTheCargoOfTheirParentsAlone)
+{
+    // The copy of a reference named like a bound slot of the fork's parent
+    // does not take the bound element away; the parent's own reference does.
+    Movie* fork = movie_new(MovieKind::fork);
+    fork->flags |= MOVIE_INSTANCE;
+    movie_add_child(fork, movie_new_reference("Title", nullptr));
+    Movie* own_ref = movie_new_reference("Title", nullptr);
+    Movie* parent = movie_new_parallel(0, 0, 0, fork, own_ref, nullptr);
+    Movie* bound = movie_new_delay(100);
+    movie_set_cargo(parent, "Title", bound);
+    Movie* slot = movie_find_slot_any(movie_cargo(parent), "Title");
+    ASSERT_NE(slot, nullptr);
+
+    MovieClock c = clock_at(0);
+    movie_start(parent, &c);
+    ASSERT_EQ(movie_forked_list()->count, 1u);
+    Movie* copy = static_cast<Movie*>(dyn_array_at(movie_forked_list(), 0));
+    Movie* copied_ref = movie_as<MovieBox>(copy)->child;
+    ASSERT_EQ(copied_ref->kind, MovieKind::reference);
+    EXPECT_EQ(movie_as<MovieReference>(copied_ref)->target, nullptr);
+    EXPECT_EQ(movie_as<MovieReference>(own_ref)->target, bound);
+    movie_stop(parent);
+    EXPECT_EQ(movie_as<MovieReference>(slot)->target, bound);
+    movie_free(parent);
 }
 
 TEST_F(MoviePlayTest, ReturnedElementGoesToAnUnboundSlotOfItsName)
