@@ -52,6 +52,17 @@ struct QuitState {
 };
 QuitState quit_state;
 
+// The display choices of the command line, kept so that the preferences
+// read after the options cannot undo them.  Reset with the settings.
+struct CommandLineDisplay {
+    int fullscreen = -1;  // -1: neither "-w" nor "-f"
+    bool size = false;    // "-geom" gave a width and height
+    int width = 0, height = 0;
+    bool depth = false;   // "-geom" also gave a depth
+    int bpp = 0;
+};
+CommandLineDisplay args_display;
+
 void default_nothing() {}
 void default_focus_changed(int lost);
 const char* default_title() { return "Quillo Games - Untitled"; }
@@ -85,9 +96,15 @@ void parse_geometry(const char* g)
                     "bad format for -geom. use WxHxBpp, or WxH. Example: 800x600x16");
     screen_width = option_number(g);
     screen_height = option_number(x + 1);
+    args_display.size = true;
+    args_display.width = screen_width;
+    args_display.height = screen_height;
     const char* x2 = std::strchr(x + 1, 'x');
-    if (x2 && is_digit(x2[1]))
+    if (x2 && is_digit(x2[1])) {
         screen_depth = option_number(x2 + 1);
+        args_display.depth = true;
+        args_display.bpp = screen_depth;
+    }
 }
 
 // Shows a message box through a desktop dialog tool when there is a desktop;
@@ -207,9 +224,9 @@ int engine_parse_args(int argc, char** argv)
         if (!std::strcmp(a, "-h") || !std::strcmp(a, "--help")) {
             engine_quit(0);
         } else if (!std::strcmp(a, "-w")) {
-            fullscreen = 0;
+            fullscreen = args_display.fullscreen = 0;
         } else if (!std::strcmp(a, "-f")) {
-            fullscreen = 1;
+            fullscreen = args_display.fullscreen = 1;
         } else if (!std::strcmp(a, "-P")) {
             parachute = 0;
         } else if (!std::strcmp(a, "-F")) {
@@ -237,6 +254,18 @@ int engine_parse_args(int argc, char** argv)
         }
     }
     return argc;
+}
+
+void engine_apply_command_line()
+{
+    if (args_display.fullscreen >= 0)
+        fullscreen = args_display.fullscreen;
+    if (args_display.size) {
+        screen_width = args_display.width;
+        screen_height = args_display.height;
+    }
+    if (args_display.depth)
+        screen_depth = args_display.bpp;
 }
 
 Wad* engine_open_wad()
@@ -294,6 +323,7 @@ int engine_run(int argc, char** argv)
         return 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     game_methods->load_config();
+    engine_apply_command_line();
     game_methods->load_data();
     game_methods->open_wad();
     game_methods->pre_video();
@@ -395,4 +425,5 @@ void engine_settings_reset()
     screen_depth = 0;
     grayscale = 0;
     icon_resource = 0;
+    args_display = {};
 }

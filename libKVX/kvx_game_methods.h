@@ -85,6 +85,10 @@ int engine_main(int argc, char** argv);
 // The engine's default hooks, callable directly by tests and overrides.
 int engine_run(int argc, char** argv);
 int engine_parse_args(int argc, char** argv);
+// Puts back the display choices the command line made ("-w", "-f", "-geom")
+// over the ones the preferences loaded after it; run calls it right after
+// load_config, so that an option typed for this run wins over a saved one.
+void engine_apply_command_line();
 Wad* engine_open_wad();
 int engine_init_system();
 // Orderly shut-down with the given exit status; never returns.

@@ -126,6 +126,42 @@ TEST_F(GameMethodsTest, RunWithoutSoundKeepsTheSoundPreference)
     screen->pixels = nullptr;  // SDL owned it
 }
 
+// The preferences are read after the command line and set the screen mode,
+// depth and (always) the 800 x 600 size; what the player typed for this run
+// is put back over them.
+TEST_F(GameMethodsTest, CommandLineDisplayChoicesWinOverThePreferences)
+{
+    struct Case {
+        std::vector<std::string> words;
+        int full, width, height, depth;  // after the preferences and the command line
+    };
+    // The preferences below load full screen off, depth 24 and 800 x 600.
+    const Case cases[] = {
+        {{}, 0, 800, 600, 24},
+        {{"-f"}, 1, 800, 600, 24},
+        {{"-f", "-w"}, 0, 800, 600, 24},
+        {{"-geom", "1024x768"}, 0, 1024, 768, 24},
+        {{"-geom", "640x480x16", "-f"}, 1, 640, 480, 16},
+    };
+    for (const Case& c : cases) {
+        engine_settings_reset();
+        std::vector<char*> argv = {const_cast<char*>("tamsi")};
+        for (const std::string& w : c.words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        engine_parse_args(static_cast<int>(argv.size()), argv.data());
+        fullscreen = 0;  // what load_config read
+        screen_depth = 24;
+        screen_width = 800;
+        screen_height = 600;
+        engine_apply_command_line();
+        const std::string words = ::testing::PrintToString(c.words);
+        EXPECT_EQ(fullscreen, c.full) << words;
+        EXPECT_EQ(screen_width, c.width) << words;
+        EXPECT_EQ(screen_height, c.height) << words;
+        EXPECT_EQ(screen_depth, c.depth) << words;
+    }
+}
+
 TEST_F(GameMethodsTest, BadCommandLinesEndTheProgram)
 {
     struct Case {
