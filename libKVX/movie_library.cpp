@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 #include "hash.h"
@@ -298,8 +299,10 @@ int movie_library_load()
     Movie* splash = game_methods->find_movie(MOVIE_PRELOAD_BEFORE_SPLASH);
     if (!splash)
         FATAL("splash movie \"%s\" not found.", MOVIE_PRELOAD_BEFORE_SPLASH);
-    if (!movie_resolve_all(&movie_library, find_hook))
+    if (!movie_resolve_all(&movie_library, find_hook)) {
+        engine_errors_print(stderr);
         FATAL("could not resolve references");
+    }
     if (!movie_load_resources(splash, the_wad))
         FATAL("unable to load splash movie \"%s\".", MOVIE_PRELOAD_BEFORE_SPLASH);
     return 0;
@@ -310,12 +313,16 @@ int movie_library_preload()
     Movie* preload = game_methods->find_movie(MOVIE_PRELOAD_AFTER_SPLASH);
     if (!preload)
         FATAL("preload movie \"%s\" not found.", MOVIE_PRELOAD_AFTER_SPLASH);
-    if (!movie_resolve_all(&movie_library, find_hook))
+    if (!movie_resolve_all(&movie_library, find_hook)) {
+        engine_errors_print(stderr);
         FATAL("could not resolve references");
+    }
     if (!movie_load_resources(preload, the_wad))
         FATAL("unable to load main preload movie \"%s\".", MOVIE_PRELOAD_AFTER_SPLASH);
-    if (engine_errors_pending())
+    if (engine_errors_pending()) {
+        engine_errors_print(stderr);
         FATAL("Failed sanity check");
+    }
     return 0;
 }
 
@@ -457,6 +464,21 @@ void engine_error_addf(const char* format, ...)
 bool engine_errors_pending() { return error_list.count > 0; }
 
 const dyn_array* engine_errors() { return &error_list; }
+
+void engine_errors_print(FILE* out)
+{
+    for (uint32_t i = 0; i < error_list.count; ++i) {
+        const auto* e = dyn_array_rec<EngineError>(&error_list, i);
+        std::string text = e->text ? e->text : "";
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        // Parse errors name their file and line in the text already.
+        if (e->file && text.find(e->file) == std::string::npos)
+            std::fprintf(out, "%s:%d: %s\n", e->file, e->line, text.c_str());
+        else
+            std::fprintf(out, "%s\n", text.c_str());
+    }
+}
 
 void engine_errors_clear()
 {

@@ -15,6 +15,8 @@
 // The error list is owned here too and only grows during start-up.
 #pragma once
 
+#include <cstdio>
+
 #include <cstdint>
 #include <string_view>
 
@@ -106,3 +108,6 @@ bool engine_errors_pending();
 const dyn_array* engine_errors();
 // Frees every record (tests, tools).
 void engine_errors_clear();
+// Writes every recorded error to `out`, one a line, so that a start-up that
+// stops on them tells the script author what and where.
+void engine_errors_print(FILE* out);

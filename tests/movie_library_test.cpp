@@ -271,6 +271,7 @@ TEST_F(MovieLibrary, UnresolvedReferenceStopsStartUp)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("could not resolve references"), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("unresolved reference $Nowhere\n", 0), 0u) << "the recorded error comes first: " << err;
     EXPECT_EQ(error_texts(), std::vector<std::string>{"unresolved reference $Nowhere"});
 }
 
@@ -292,6 +293,8 @@ TEST_F(MovieLibrary, SyntaxErrorFailsTheSanityCheckAfterPreloading)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
     EXPECT_NE(err.find("Failed sanity check"), std::string::npos) << err;
+    EXPECT_NE(err.find("movie parse error: syntax error in file mvs/broken.kmv near line 2\n"), std::string::npos)
+        << "the recorded errors are shown before the stop: " << err;
 }
 
 TEST_F(MovieLibrary, MissingPreloadMoviesAreFatal)
