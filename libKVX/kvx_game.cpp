@@ -348,24 +348,33 @@ Movie* require_movie(const char* name)
     return m;
 }
 
-Movie* require_movie_f(const char* fmt, ...)
+namespace {
+
+Movie* require_movie_v(const char* fmt, va_list ap)
 {
     static char name[NAME_BUFFER];
+    std::vsnprintf(name, sizeof name, fmt, ap);
+    return require_movie(name);
+}
+
+}  // namespace
+
+Movie* require_movie_f(const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(name, sizeof name, fmt, ap);
+    Movie* m = require_movie_v(fmt, ap);
     va_end(ap);
-    return require_movie(name);
+    return m;
 }
 
 Movie* require_movie_f2(void*, const char* fmt, ...)
 {
-    static char name[NAME_BUFFER];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(name, sizeof name, fmt, ap);
+    Movie* m = require_movie_v(fmt, ap);
     va_end(ap);
-    return require_movie(name);
+    return m;
 }
 
 Movie* movie_begin(Movie* m, MovieClock* clock)
