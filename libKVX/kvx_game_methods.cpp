@@ -322,6 +322,13 @@ int engine_run(int argc, char** argv)
     if (activate_existing(game_methods->title(), WINDOW_CLASS))
         return 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    engine_start_up();
+    main_loop();
+    engine_quit(0);
+}
+
+void engine_start_up()
+{
     game_methods->load_config();
     engine_apply_command_line();
     game_methods->load_data();
@@ -332,8 +339,6 @@ int engine_run(int argc, char** argv)
     game_methods->load_movies();
     clock_set_now_from_ticks();
     game_methods->start_splash();
-    main_loop();
-    engine_quit(0);
 }
 
 void engine_at_quit(void (*fn)())

@@ -84,6 +84,10 @@ extern int online_unavailable;  // the HTTP library could not start
 int engine_main(int argc, char** argv);
 // The engine's default hooks, callable directly by tests and overrides.
 int engine_run(int argc, char** argv);
+// The start-up steps of engine_run from reading the preferences to starting
+// the splash screen; the caller then enters the main loop (tests drive it
+// pass by pass).
+void engine_start_up();
 int engine_parse_args(int argc, char** argv);
 // Puts back the display choices the command line made ("-w", "-f", "-geom")
 // over the ones the preferences loaded after it; run calls it right after

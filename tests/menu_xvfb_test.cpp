@@ -43,15 +43,7 @@ protected:
     // Start-up as the engine's run hook does it, up to the splash.
     void start_game()
     {
-        game_methods->load_config();
-        game_methods->load_data();
-        game_methods->open_wad();
-        game_methods->pre_video();
-        game_methods->init_system();
-        game_methods->post_system();
-        game_methods->load_movies();
-        clock_set_now_from_ticks();
-        game_methods->start_splash();
+        engine_start_up();
         main_loop_begin();
         // Every pass updates; drawing one frame in eight keeps the suite
         // quick without changing what the screens do.
