@@ -12,7 +12,6 @@
 #include <sqlite3.h>
 #include <sys/select.h>
 #include <sys/wait.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 
 #include "pool.h"
 #include "qnet.h"
+#include "scoreboard_spawn.h"
 
 namespace {
 
@@ -49,34 +49,7 @@ struct Totals {
 
 pid_t start_service(const std::string& binary, const std::string& db, const char* sync, int* port)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return -1;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl(binary.c_str(), binary.c_str(), "--listen", "127.0.0.1", "--port", "0", "--db", db.c_str(), "--sync",
-              sync, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    pollfd p{out[0], POLLIN, 0};
-    for (int i = 0; i < 100 && line.find('\n') == std::string::npos; ++i) {
-        if (poll(&p, 1, 100) <= 0)
-            continue;
-        char buf[256];
-        ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        line.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    size_t colon = line.rfind(':', line.find("/qnet/"));
-    *port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
-    return pid;
+    return scoreboard_spawn({binary, "--listen", "127.0.0.1", "--port", "0", "--db", db, "--sync", sync}, port);
 }
 
 // Waits for socket activity on any connection (at most 5 ms).

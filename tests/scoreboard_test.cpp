@@ -3,7 +3,6 @@
 // and a fresh database for every test, and stopped (or killed) afterwards.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 
 #include "pool.h"
 #include "qnet.h"
+#include "../server/scoreboard_spawn.h"
 #include "test_support.h"
 #include "text.h"
 
@@ -32,39 +32,9 @@ struct ServiceProcess {
     // (bounded wait); false when it does not come up.
     bool start(const std::string& db, std::vector<std::string> extra = {})
     {
-        int out[2];
-        if (pipe(out) != 0)
-            return false;
         std::vector<std::string> args = {SCOREBOARD_BINARY, "--listen", "127.0.0.1", "--port", "0", "--db", db};
         args.insert(args.end(), extra.begin(), extra.end());
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        for (int waited = 0; waited < 100 && line.find('\n') == std::string::npos; ++waited) {
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            char buf[256];
-            ssize_t n = read(out[0], buf, sizeof buf);
-            if (n <= 0)
-                break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        close(out[0]);
-        // "tamsi-scoreboard listening on http://127.0.0.1:PORT/qnet/..."
-        size_t colon = line.rfind(':', line.find("/qnet/"));
-        port = colon == std::string::npos ? 0 : std::atoi(line.c_str() + colon + 1);
+        pid = scoreboard_spawn(args, &port);
         return pid > 0 && port > 0;
     }
     void stop(int sig = SIGTERM)
