@@ -355,17 +355,6 @@ bool is_word_char(unsigned char c)
            c == '_';
 }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-int hex_value(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Numbers out of the target's range are clamped (NaN counts as 0).
 int64_t clamp_whole(double v, int64_t lo, int64_t hi)
 {
@@ -540,9 +529,9 @@ struct Scanner {
         if (n - std::min(n, i) < 7 || std::string_view(s + i, 7) != "-ascii-")
             return 0;
         size_t j = i + 7;
-        if (at(j) == '0' && at(j + 1) == 'x' && hex_value(at(j + 2)) >= 0 && hex_value(at(j + 3)) >= 0 &&
+        if (at(j) == '0' && at(j + 1) == 'x' && text_hex_value(at(j + 2)) >= 0 && text_hex_value(at(j + 3)) >= 0 &&
             has(j + 3) && delimiter(j + 4)) {
-            *code = static_cast<uint32_t>(hex_value(at(j + 2)) * 16 + hex_value(at(j + 3)));
+            *code = static_cast<uint32_t>(text_hex_value(at(j + 2)) * 16 + text_hex_value(at(j + 3)));
             if (*code > 127)
                 *code = 0;
             return j + 4 - i;
@@ -566,12 +555,12 @@ struct Scanner {
     {
         if (at(i) != '#')
             return 0;
-        size_t hex = run_len(i + 1, [](unsigned char c) { return hex_value(c) >= 0; });
+        size_t hex = run_len(i + 1, [](unsigned char c) { return text_hex_value(c) >= 0; });
         size_t best = 0;
         auto hex_word = [&](size_t count) {
             uint32_t v = 0;
             for (size_t k = 0; k < count; ++k)
-                v = v * 16 + static_cast<uint32_t>(hex_value(at(i + 1 + k)));
+                v = v * 16 + static_cast<uint32_t>(text_hex_value(at(i + 1 + k)));
             return v;
         };
         if (hex >= 8 && delimiter(i + 9)) {

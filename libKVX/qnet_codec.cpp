@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "text.h"
+
 namespace {
 
 constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
@@ -20,17 +22,6 @@ bool needs_escape(unsigned char c, unsigned flags)
     if (flags & QNET_ENCODE_STRICT)
         return c == '%' || c < 0x20 || c == 0x7f;
     return false;
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 uint8_t swap_halves(uint8_t b) { return static_cast<uint8_t>((b << 4) | (b >> 4)); }
@@ -82,7 +73,7 @@ size_t qnet_url_decode(char* s, size_t n)
     size_t o = 0;
     for (size_t i = 0; i < n; ++i) {
         int hi, lo;
-        if (s[i] == '%' && i + 2 < n && (hi = hex_value(s[i + 1])) >= 0 && (lo = hex_value(s[i + 2])) >= 0) {
+        if (s[i] == '%' && i + 2 < n && (hi = text_hex_value(s[i + 1])) >= 0 && (lo = text_hex_value(s[i + 2])) >= 0) {
             s[o++] = static_cast<char>(hi * 16 + lo);
             i += 2;
         } else {

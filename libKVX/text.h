@@ -27,6 +27,11 @@ void text_trim_right(char* s);
 void text_trim(char* s);
 // Removes every byte of `set` from s in place.
 void text_strip_chars(char* s, const char* set);
+// The value of a hexadecimal digit (either case), -1 for any other byte.
+constexpr int text_hex_value(unsigned char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
 // "hELLO wORLD" -> "Hello World".
 void text_capitalize_words(char* s);
 // Cuts s at n when n is below its length.
