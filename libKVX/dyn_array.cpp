@@ -96,9 +96,8 @@ uint32_t dyn_array_compact(dyn_array* a)
             slots(a)[j] = nullptr;
         }
     }
-    if (i < a->count)
-        a->count = i;
-    return a->count;
+    a->count = i;
+    return i;
 }
 
 void dyn_array_free_items(dyn_array* a)

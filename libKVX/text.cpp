@@ -155,21 +155,19 @@ const char* text_format(const char* fmt, ...)
 namespace {
 
 // Prints the four groups of three digits, skipping leading zero groups.
-template <typename U>
-char* format_groups(U v, bool negative, const char* first, const char* rest)
+char* format_groups(uint32_t v, bool negative)
 {
     char buf[32];
-    U parts[4] = {static_cast<U>(v / 1000000000 % 1000), static_cast<U>(v / 1000000 % 1000),
-                  static_cast<U>(v / 1000 % 1000), static_cast<U>(v % 1000)};
+    const uint32_t parts[4] = {v / 1000000000 % 1000, v / 1000000 % 1000, v / 1000 % 1000, v % 1000};
     int i = 0;
     while (i < 3 && parts[i] == 0)
         ++i;
     char* w = buf;
     if (negative)
         *w++ = '-';
-    w += std::snprintf(w, sizeof buf - (w - buf), first, static_cast<unsigned>(parts[i]));
+    w += std::snprintf(w, sizeof buf - (w - buf), "%u", parts[i]);
     for (++i; i < 4; ++i)
-        w += std::snprintf(w, sizeof buf - (w - buf), rest, static_cast<unsigned>(parts[i]));
+        w += std::snprintf(w, sizeof buf - (w - buf), ",%03u", parts[i]);
     return text_dup(buf);
 }
 
@@ -178,10 +176,10 @@ char* format_groups(U v, bool negative, const char* first, const char* rest)
 char* format_thousands(int32_t n)
 {
     uint32_t mag = n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n);
-    return format_groups<uint32_t>(mag, n < 0, "%u", ",%03u");
+    return format_groups(mag, n < 0);
 }
 
-char* format_thousands_u(uint32_t n) { return format_groups<uint32_t>(n, false, "%u", ",%03u"); }
+char* format_thousands_u(uint32_t n) { return format_groups(n, false); }
 
 uint32_t ms_hours(uint32_t ms) { return ms / 3600000; }
 uint32_t ms_minutes(uint32_t ms) { return (ms % 3600000) / 60000; }
