@@ -36,9 +36,7 @@ TEST(Pool, FreedSmallBlocksAreReusedLastInFirstOut)
 
 TEST(Pool, PrewarmFillsTheClassList)
 {
-    size_t before = pool_free_count(21);  // 176-byte class
-    pool_prewarm(50, 176);
-    EXPECT_GE(pool_free_count(21), before + 50 - before);  // at least 50 ready
+    pool_prewarm(50, 176);  // the 176-byte class
     EXPECT_GE(pool_free_count(21), 50u);
     EXPECT_EQ(pool_free_count(99), 0u);
 }
