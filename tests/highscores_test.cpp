@@ -1,4 +1,4 @@
-#include "highscores.h"
+#include "files/highscores.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "menu.h"
 #include "movie_text.h"
 #include "pool.h"
 #include "screen_fixture.h"
 #include "test_support.h"
 #include "text.h"
+
+#include "screens/highscores_screen.h"
+#include "screens/menu.h"
 
 namespace {
 
@@ -253,6 +255,7 @@ protected:
     {
         ScreenFixture::SetUp();
         high_scores_reset();
+        high_score_screens_reset();
         text_entry_set_clipboard(test_clipboard);
         clipboard_value = nullptr;
         load_script(HS_SCRIPTS);
@@ -261,6 +264,7 @@ protected:
     {
         text_entry_set_clipboard(nullptr);
         high_scores_reset();
+        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     void table(int n, int32_t best, int32_t step)

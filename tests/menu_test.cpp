@@ -1,15 +1,17 @@
-#include "menu.h"
+#include "screens/menu.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "highscores.h"
-#include "instructions.h"
-#include "options.h"
-#include "prefs.h"
 #include "screen_fixture.h"
+
+#include "files/highscores.h"
+#include "screens/highscores_screen.h"
+#include "files/prefs.h"
+#include "screens/instructions.h"
+#include "screens/options.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ protected:
         game_running = 0;
         prefs_reset();
         high_scores_reset();
+        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     static uint8_t newgame_variant()

@@ -10,13 +10,15 @@
 
 #include <string>
 
-#include "highscores.h"
-#include "menu.h"
 #include "movie_text.h"
-#include "options.h"
-#include "prefs.h"
 #include "screen_fixture.h"
 #include "wad.h"
+
+#include "files/highscores.h"
+#include "screens/highscores_screen.h"
+#include "files/prefs.h"
+#include "screens/menu.h"
+#include "screens/options.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ protected:
         updates_per_frame = 1;
         prefs_reset();
         high_scores_reset();
+        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     // Start-up as the engine's run hook does it, up to the splash.

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "screens/options.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,10 @@
 #include <cmath>
 #include <string>
 
-#include "menu.h"
-#include "prefs.h"
 #include "screen_fixture.h"
+
+#include "files/prefs.h"
+#include "screens/menu.h"
 
 namespace {
 

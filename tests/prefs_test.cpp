@@ -1,4 +1,4 @@
-#include "prefs.h"
+#include "files/prefs.h"
 
 #include <gtest/gtest.h>
 

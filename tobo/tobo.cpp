@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "pool.h"
-#include "highscores.h"
-#include "menu.h"
-#include "prefs.h"
+
+#include "files/highscores.h"
+#include "files/prefs.h"
+#include "screens/menu.h"
 
 GameMethods tobo_methods;
 

@@ -1,4 +1,4 @@
-#include "instructions.h"
+#include "screens/instructions.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "screens/options.h"
 
 #include <SDL_mixer.h>
 #include <cmath>
@@ -8,9 +8,10 @@
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
 #include "kvx_video.h"
-#include "menu.h"
 #include "movie.h"
 #include "scene.h"
+
+#include "screens/menu.h"
 
 OptionsState options_state;
 

@@ -1,15 +1,16 @@
-#include "menu.h"
+#include "screens/menu.h"
 
 #include <cstring>
 
-#include "highscores.h"  // show_high_scores
-#include "instructions.h"
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
-#include "options.h"
 #include "scene.h"
+
+#include "screens/highscores_screen.h"
+#include "screens/instructions.h"
+#include "screens/options.h"
 
 const char* menu_site_command = "quillogames.com";
 int game_running = 0;

@@ -1,4 +1,4 @@
-// High scores: the local table of the best scores and its two screens.
+// High scores: the local table of the best scores and its file.
 //
 // The table is a record dyn_array of 40-byte entries, best first, loaded
 // once at start-up (the game's load_data hook) and kept for the whole run.
@@ -15,32 +15,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <SDL.h>
-
 #include "dyn_array.h"
-
-struct Movie;
 
 constexpr uint32_t HIGH_SCORE_ROWS = 12;        // entries shown and ranked against
 constexpr uint32_t HIGH_SCORE_NAME_SIZE = 32;   // bytes of a stored name, terminator included
 constexpr uint32_t HIGH_SCORE_NAME_MAX = 20;    // characters a player may type
 constexpr const char* HIGH_SCORE_FILE = "highscores.cnf";
-// Characters accepted in a typed name.
-constexpr const char* HIGH_SCORE_NAME_CHARS =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ,.!";
-
-// Movies and elements of the two screens.  The row formats give one literal
-// per-cent sign: row 3 of the table shows its name in "%HS_Name_3".
-constexpr const char* HS_TABLE_MOVIE = "High_Scores";
-constexpr const char* HS_NAME_FORMAT = "%%HS_Name_%d";
-constexpr const char* HS_SCORE_FORMAT = "%%HS_Score_%d";
-constexpr const char* HS_INPUT_NAME_FORMAT = "%%HS_Input_Name_%d";
-constexpr const char* HS_INPUT_SCORE_FORMAT = "%%HS_Input_Score_%d";
-constexpr const char* HS_ENTRY_PRELOAD = "Preload-highscoreInput";
-constexpr const char* HS_ENTRY_BACKGROUND = "NHS_Background";
-constexpr const char* HS_ENTRY_PANEL_IN = "NHS_Dialog_In";
-constexpr const char* HS_ENTRY_PANEL = "NHS_Dialog";
-constexpr const char* HS_ENTRY_PANEL_OUT = "NHS_Dialog_Out";
 
 // One entry, laid out exactly as in the file.
 struct HighScore {
@@ -77,27 +57,3 @@ uint32_t high_score_rank(int32_t score);
 void high_score_insert(uint32_t index, int32_t score, const char* name);
 // Empties the table and releases its storage (tests; shut-down).
 void high_scores_reset();
-
-// Screens ------------------------------------------------------------------------
-
-// Pushes the table screen: the first HIGH_SCORE_ROWS entries in the
-// "%HS_Name_%d" / "%HS_Score_%d" text elements; "continue" or a quit event
-// closes it.
-void show_high_scores();
-// The entry screen at the end of a game with this score: when it ranks, a
-// dialog on the top scene (the play scene) where the player types a name;
-// Enter, a quit event or the panel's "out-done" stores it, saves the table
-// and ends the game (end_game_to_menu).  A score that does not rank ends
-// the game at once.
-void enter_high_score(int32_t score);
-// True while the entry dialog is open.
-bool high_score_entry_active();
-// The entry dialog's running panel movie (null when closed).  For tests.
-Movie* high_score_entry_panel();
-// The editing rules of a text element in entry mode, for a key-down event:
-// typing (case flags, allowed set, maximum length), Backspace / Delete and
-// Ctrl+V paste.  Returns false for events it does not take.
-bool text_entry_key(Movie* element, const SDL_Event* event);
-// Replaces the clipboard reader used by paste (null restores the desktop's).
-// For tests.
-void text_entry_set_clipboard(char* (*source)());
