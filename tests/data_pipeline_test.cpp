@@ -2,9 +2,11 @@
 // engine and the game ask for by name are there, every script parses and
 // links, every image, sound and music file a script names is packed, sounds
 // are the mixer's format (22050 Hz, 16-bit PCM WAV), music is Ogg Vorbis,
-// glyph sets are complete and the window icon is a small square PNG.
+// glyph sets are complete and the window icon is a small square PNG; the
+// level files and the brick palette load as the game reads them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,8 @@
 #include "movie.h"
 #include "movie_library.h"
 #include "movie_parse.h"
+#include "play/level.h"
+#include "play/tobo-palette.h"
 #include "wad.h"
 
 namespace {
@@ -432,6 +436,53 @@ TEST_F(DataScripts, GlyphSetsCoverPrintableAscii)
         for (int code = 33; code < 127; ++code)
             EXPECT_NE(movie_if<MovieDisplay>(static_cast<Movie*>(dyn_array_at(&set->glyphs, code))), nullptr)
                 << face << " lacks '" << char(code) << "'";
+    }
+}
+
+// The level files and the brick palette, read the way the game reads them at
+// start-up: every level present loads and can be won, the palette loads and
+// each of its pictures has a movie for every hit it can take.
+TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
+{
+    Wad* saved = the_wad;
+    the_wad = wad_;
+    levels_load_all();
+    palette_load();
+    the_wad = saved;
+
+    ASSERT_GE(names_matching("^levels/").size(), 8u);
+    for (int a = 0; a < LEVEL_AREAS; ++a) {
+        for (int l = 0; l < LEVEL_LEVELS; ++l) {
+            char name[30];
+            level_entry_name(name, sizeof name, a, l);
+            const level_def& def = level_table[a][l];
+            EXPECT_EQ((def.flags & LEVEL_LOADED) != 0, wad_find(wad_, name) != nullptr) << name;
+            if (!(def.flags & LEVEL_LOADED))
+                continue;
+            int breakable = 0;
+            for (const brick_def& d : def.cells) {
+                if (d.owner || brick_def_is_empty(d))
+                    continue;
+                breakable += d.nhits != 0;
+                for (unsigned h = 0; d.movie_id && h < std::max<unsigned>(d.nhits, 1); ++h) {
+                    char movie[16];
+                    std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{d.movie_id}, h);
+                    EXPECT_NE(movie_index_get(movie), nullptr) << name << " needs " << movie;
+                }
+            }
+            EXPECT_GT(breakable, 0) << name;
+        }
+    }
+    for (int i = 0; i < LEVEL_LEVELS; ++i)
+        EXPECT_TRUE(level_table[0][i].flags & LEVEL_LOADED) << "area 0, level " << i;
+
+    for (int i = 0; i < palette_pictures; ++i) {
+        const brick_def& p = palette[PALETTE_COLOURS + i];
+        for (unsigned h = 0; h < std::max<unsigned>(p.nhits, 1); ++h) {
+            char movie[16];
+            std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{p.movie_id}, h);
+            EXPECT_NE(movie_index_get(movie), nullptr) << "editor/palette.txt names picture " << p.movie_id;
+        }
     }
 }
 
