@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kvx_movie_play.h"
 #include "movie.h"
 #include "movie_library.h"
 #include "movie_parse.h"
@@ -483,6 +484,118 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
             std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{p.movie_id}, h);
             EXPECT_NE(movie_index_get(movie), nullptr) << "editor/palette.txt names picture " << p.movie_id;
         }
+    }
+}
+
+// The play field's movies: what the play code starts by name, the commands
+// they report, which of them end by themselves, and the brick pictures'
+// exact sizes.
+TEST_F(DataScripts, PlayFieldMoviesKeepTheirContract)
+{
+    struct Case {
+        const char* movie;
+        std::set<std::string> commands;
+        bool endless;  // the picture stays until the game replaces it
+    };
+    const Case cases[] = {
+        {"Ball_Normal", {}, true},
+        {"Ball_Fire", {}, true},
+        {"Ball_Normal_Ghost", {}, false},
+        {"Bat_0_0", {}, true},
+        {"Bat_1_0", {}, true},
+        {"Bat_2_0", {}, true},
+        {"Bat_2_1", {}, true},
+        {"Bat_2_2", {}, true},
+        {"Bat_2_3", {}, true},
+        {"Bat_0_to_1", {}, false},
+        {"Bat_1_to_0", {}, false},
+        {"Bat_0_to_2", {}, false},
+        {"Bat_2_to_0", {}, false},
+        {"Bat_Explode_0", {"bat_explode_done"}, false},
+        {"Bat_Explode_1", {"bat_explode_done"}, false},
+        {"Bat_Explode_2", {"bat_explode_done"}, false},
+        {"Bat_Arise", {"bat_arise_done"}, false},
+        {"Bat_Debris", {}, false},
+        {"Ready-Go", {"go"}, false},
+        {"Game_Area_00", {}, true},
+        {"Score_Box", {}, true},
+        {"Lives_Left", {}, true},
+        {"Background",
+         {"treasures_button_clicked", "rescue_button_clicked", "pause_button_clicked", "menu_button_clicked"},
+         true},
+    };
+    for (const Case& c : cases) {
+        Movie* m = movie_index_get(c.movie);
+        ASSERT_NE(m, nullptr) << c.movie;
+        EXPECT_EQ(commands_of(m), c.commands) << c.movie;
+        EXPECT_EQ(movie_is_endless(m), c.endless) << c.movie;
+    }
+
+    // The in-game buttons: shared, two looks (working and greyed out) picked
+    // by the game, and only the working look reports.
+    const std::pair<const char*, const char*> buttons[] = {
+        {"InGame_Treasures_Button", "treasures_button_clicked"},
+        {"InGame_Animals_Button", "rescue_button_clicked"},
+        {"InGame_Pause_Button", "pause_button_clicked"},
+        {"InGame_Menu_Button", "menu_button_clicked"},
+    };
+    for (const auto& [name, command] : buttons) {
+        auto* b = movie_if<MovieMouseAction>(movie_named(name, MovieKind::mouse_action));
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_TRUE(b->flags & MOVIE_MONAD) << name;
+        EXPECT_FALSE(b->auto_toggle) << name;
+        ASSERT_EQ(b->children.count, 10u) << name;
+        for (uint32_t i = 0; i < 10; ++i) {
+            std::set<std::string> expected;
+            if (i == 3)
+                expected.insert(command);
+            EXPECT_EQ(commands_of(static_cast<Movie*>(dyn_array_at(&b->children, i))), expected) << name << " " << i;
+        }
+    }
+
+    // The score box's number slot.
+    Movie* score = movie_index_get("Score_Box");
+    ASSERT_NE(score, nullptr);
+    auto* number = movie_if<MovieDisplayText>(movie_find_by_name(score, "%Score_Box_Text"));
+    ASSERT_NE(number, nullptr);
+    EXPECT_NE(number->glyph_set, nullptr);
+    EXPECT_FALSE(number->flags & MOVIE_MONAD) << "each new score box shows its own number";
+}
+
+TEST_F(DataScripts, BrickPicturesHaveOnePerHitAtTheBrickSize)
+{
+    struct Picture {
+        unsigned id, w, h, nhits;
+    };
+    const Picture pictures[] = {
+        {1, 1, 1, 2}, {2, 2, 2, 3}, {3, 1, 1, 0}, {4, 2, 1, 2}, {5, 2, 2, 2},
+        {6, 1, 1, 1}, {7, 1, 1, 2}, {8, 1, 1, 2}, {9, 1, 2, 2},
+    };
+    for (const Picture& p : pictures) {
+        unsigned last = p.nhits ? p.nhits - 1 : 0;
+        for (unsigned hits = 0; hits <= last; ++hits) {
+            char name[16];
+            std::snprintf(name, sizeof name, "B%03u%u", p.id, hits);
+            Movie* m = movie_index_get(name);
+            ASSERT_NE(m, nullptr) << name;
+            // The first display is the brick itself: the game colours the
+            // debris from its pixels.
+            auto* d = movie_if<MovieDisplay>(movie_find_by_kind(m, MovieKind::display));
+            ASSERT_NE(d, nullptr) << name;
+            EXPECT_EQ(d->pos0.x, 0.0f) << name;
+            EXPECT_EQ(d->pos0.y, 0.0f) << name;
+            EXPECT_FALSE(d->topleft) << name << " is placed by its centre";
+            bool ok = false;
+            std::vector<uint8_t> png = read_entry(d->image, &ok);
+            ASSERT_TRUE(ok) << name << ": " << d->image;
+            uint32_t w = 0, h = 0;
+            ASSERT_TRUE(png_size(png, &w, &h)) << d->image;
+            EXPECT_EQ(w, p.w * 25 - 1) << name;
+            EXPECT_EQ(h, p.h * 25 - 1) << name;
+        }
+        char past[16];
+        std::snprintf(past, sizeof past, "B%03u%u", p.id, last + 1);
+        EXPECT_EQ(movie_index_get(past), nullptr) << past << ": more pictures than hits";
     }
 }
 
