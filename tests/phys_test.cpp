@@ -9,12 +9,13 @@
 
 namespace {
 
-// A world of its own for every test; the geoms a test makes are freed with it.
-class PhysTest : public ::testing::Test {
+// A world of its own for every test, in each kind of space; the geoms a test
+// makes are freed with it.
+class PhysTest : public ::testing::TestWithParam<PhysSpaceKind> {
 protected:
     std::vector<dGeomID> made;
 
-    void SetUp() override { phys_init(); }
+    void SetUp() override { phys_init(GetParam()); }
     void TearDown() override
     {
         for (dGeomID g : made)
@@ -46,7 +47,7 @@ protected:
 
 PhysObject ball_a{KIND_BALL}, brick_a{KIND_BRICK}, brick_b{KIND_BRICK}, item_a{KIND_ITEM};
 
-TEST_F(PhysTest, WorldParametersAndWalls)
+TEST_P(PhysTest, WorldParametersAndWalls)
 {
     dVector3 g;
     dWorldGetGravity(phys_world, g);
@@ -73,7 +74,7 @@ TEST_F(PhysTest, WorldParametersAndWalls)
     }
 }
 
-TEST_F(PhysTest, CollisionClassesTestExactlyTheGamesPairs)
+TEST_P(PhysTest, CollisionClassesTestExactlyTheGamesPairs)
 {
     // Which kinds each kind is ever tested against.
     const char* partners[PHYS_KIND_COUNT] = {
@@ -90,7 +91,7 @@ TEST_F(PhysTest, CollisionClassesTestExactlyTheGamesPairs)
     }
 }
 
-TEST_F(PhysTest, ContactTableIsSymmetricWithPlainMakers)
+TEST_P(PhysTest, ContactTableIsSymmetricWithPlainMakers)
 {
     for (int a = 0; a < PHYS_KIND_COUNT; ++a) {
         for (int b = 0; b < PHYS_KIND_COUNT; ++b) {
@@ -106,7 +107,7 @@ TEST_F(PhysTest, ContactTableIsSymmetricWithPlainMakers)
     EXPECT_EQ(contact_handlers[KIND_ITEM][KIND_BAT], contact_bounce);
 }
 
-TEST_F(PhysTest, StaticPairsNeverReachTheCollider)
+TEST_P(PhysTest, StaticPairsNeverReachTheCollider)
 {
     // Overlapping bricks, and a brick through the left wall.
     dGeomID b1 = box(&brick_a, 100, 100, 49, 24);
@@ -131,7 +132,7 @@ void record_ball_wall(dGeomID o1, dGeomID o2, dContact* contacts, int n)
     contact_bounce(o1, o2, contacts, n);
 }
 
-TEST_F(PhysTest, BallInTheCornerTouchesBothWallsInOneStep)
+TEST_P(PhysTest, BallInTheCornerTouchesBothWallsInOneStep)
 {
     wall_contacts.clear();
     phys_contact_handler_set(KIND_BALL, KIND_WALL, record_ball_wall);
@@ -143,7 +144,7 @@ TEST_F(PhysTest, BallInTheCornerTouchesBothWallsInOneStep)
         EXPECT_TRUE(w == wall_geoms[0] || w == wall_geoms[1]);
 }
 
-TEST_F(PhysTest, BallsBounceOffWallsAndBricksKeepingTheirSpeed)
+TEST_P(PhysTest, BallsBounceOffWallsAndBricksKeepingTheirSpeed)
 {
     struct Case {
         float x, y, vx, vy;
@@ -173,7 +174,7 @@ TEST_F(PhysTest, BallsBounceOffWallsAndBricksKeepingTheirSpeed)
     }
 }
 
-TEST_F(PhysTest, BatStaysPutAgainstItemsThroughTheOneSidedMaker)
+TEST_P(PhysTest, BatStaysPutAgainstItemsThroughTheOneSidedMaker)
 {
     // make_contacts with a null side attaches the joint to the other body only.
     static PhysObject bat_record{KIND_BAT};
@@ -189,7 +190,7 @@ TEST_F(PhysTest, BatStaysPutAgainstItemsThroughTheOneSidedMaker)
     EXPECT_NEAR(phys_get_position(bat).y, 547, 0.001);
 }
 
-TEST_F(PhysTest, SpeedClamp)
+TEST_P(PhysTest, SpeedClamp)
 {
     struct Case {
         float speed, want;
@@ -207,7 +208,7 @@ TEST_F(PhysTest, SpeedClamp)
     }
 }
 
-TEST_F(PhysTest, AimKeepsTheSpeed)
+TEST_P(PhysTest, AimKeepsTheSpeed)
 {
     dGeomID g = sphere(&ball_a, 100, 100);
     dBodyID b = dGeomGetBody(g);
@@ -222,7 +223,7 @@ TEST_F(PhysTest, AimKeepsTheSpeed)
     EXPECT_NEAR(v.y, 0, 0.001);
 }
 
-TEST_F(PhysTest, LaunchChangesTheVelocityByImpulseOverMassInOneStep)
+TEST_P(PhysTest, LaunchChangesTheVelocityByImpulseOverMassInOneStep)
 {
     struct Case {
         float mass, iy;
@@ -248,7 +249,7 @@ TEST_F(PhysTest, LaunchChangesTheVelocityByImpulseOverMassInOneStep)
     }
 }
 
-TEST_F(PhysTest, FlattenAndStop)
+TEST_P(PhysTest, FlattenAndStop)
 {
     dGeomID g = sphere(&ball_a, 100, 100);
     dBodyID b = dGeomGetBody(g);
@@ -269,7 +270,7 @@ TEST_F(PhysTest, FlattenAndStop)
 int steps_after = 0;
 void count_step() { ++steps_after; }
 
-TEST_F(PhysTest, AdvanceRunsWholeStepsOfGameTime)
+TEST_P(PhysTest, AdvanceRunsWholeStepsOfGameTime)
 {
     struct Case {
         uint32_t now;
@@ -291,6 +292,15 @@ TEST_F(PhysTest, AdvanceRunsWholeStepsOfGameTime)
     EXPECT_EQ(phys_advance(9000, nullptr), 0);
     EXPECT_EQ(phys_advance(9020, nullptr), 2);
 }
+
+std::string space_name(const ::testing::TestParamInfo<PhysSpaceKind>& info)
+{
+    const char* names[] = {"simple", "hash", "sweep_and_prune"};
+    return names[int(info.param)];
+}
+INSTANTIATE_TEST_SUITE_P(Spaces, PhysTest,
+                         ::testing::Values(PhysSpaceKind::sweep_and_prune, PhysSpaceKind::simple, PhysSpaceKind::hash),
+                         space_name);
 
 // The same scene on the real main loop at several update rates ----------------
 

@@ -8,6 +8,7 @@
 
 #include "files/highscores.h"
 #include "files/prefs.h"
+#include "play/play_start.h"
 #include "screens/menu.h"
 
 GameMethods tobo_methods;
@@ -97,5 +98,7 @@ void register_game_methods()
     tobo_methods.load_config = prefs_load;
     tobo_methods.load_data = high_scores_load;
     tobo_methods.save_state = tobo_save_state;
+    tobo_methods.post_system = play_create_world;
+    tobo_methods.post_preload = play_load_data;
     tobo_methods.splash_done = menu_splash_done;
 }

@@ -16,13 +16,9 @@
 
 #include <cstdint>
 
-struct Movie;
+#include "play/level.h"
 
-// The field: 24 columns by 18 rows of 25-pixel cells, stored column-major
-// (cell index col * 18 + row).
-constexpr int GRID_COLS = 24;
-constexpr int GRID_ROWS = 18;
-constexpr int GRID_CELLS = GRID_COLS * GRID_ROWS;
+struct Movie;
 
 // Save-file identification.
 constexpr uint32_t GAME_STATE_MAGIC = 0x90439043;
@@ -66,7 +62,7 @@ struct game_state {
     uint32_t laser_level = 0;     // 0..2
     uint8_t area = 0;             // 0..14
     uint8_t level = 0;            // 0..7
-    brick bricks[GRID_CELLS];     // live cells, index col * 18 + row
+    brick bricks[LEVEL_CELLS];    // live cells, index col * 18 + row
     uint32_t gems_total = 0;      // gems caught in the whole game
     uint32_t bricks_total = 0;    // bricks broken in the whole game
     uint32_t level_time_ms = 0;   // playing time of this level

@@ -118,8 +118,11 @@ struct PhysStats {
 };
 extern PhysStats phys_stats;
 
-// Which kind of ODE space phys_init builds.  The game uses the simple space;
-// the others exist so the benchmark can measure them against it.
+// Which kind of ODE space phys_init builds.  The game uses sweep-and-prune:
+// with a full field of 432 static bricks the simple space spends its time
+// testing brick against brick (about 0.5 ms a step), the sorted axes of
+// sweep-and-prune skip them (about 0.03 ms; bench/field_bench measures all
+// three).  The same pairs touch in each; only their order may differ.
 enum class PhysSpaceKind { simple, hash, sweep_and_prune };
 
 // Life cycle --------------------------------------------------------------------
@@ -128,7 +131,7 @@ enum class PhysSpaceKind { simple, hash, sweep_and_prune };
 // four walls, fills the contact table with the plain makers and resets the
 // step clock.  Registers phys_shutdown with engine_at_quit.  Calling it again
 // after phys_shutdown starts over.
-void phys_init(PhysSpaceKind space_kind = PhysSpaceKind::simple);
+void phys_init(PhysSpaceKind space_kind = PhysSpaceKind::sweep_and_prune);
 // Destroys the walls, the contact group, the space and the world and closes
 // ODE (dCloseODE).  Geoms still held by records must be freed first.  Nothing
 // when the world does not exist.

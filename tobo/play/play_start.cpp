@@ -1,0 +1,19 @@
+#include "play/play_start.h"
+
+#include "kvx_game_methods.h"
+#include "play/level.h"
+#include "play/phys.h"
+#include "play/tobo-brick.h"
+
+void play_create_world()
+{
+    game_methods->next->post_system();
+    phys_init();
+}
+
+void play_load_data()
+{
+    game_methods->next->post_preload();
+    levels_load_all();
+    bricks_init();
+}
