@@ -569,7 +569,8 @@ TEST_F(DataScripts, BrickPicturesHaveOnePerHitAtTheBrickSize)
     };
     const Picture pictures[] = {
         {1, 1, 1, 2}, {2, 2, 2, 3}, {3, 1, 1, 0}, {4, 2, 1, 2}, {5, 2, 2, 2},
-        {6, 1, 1, 1}, {7, 1, 1, 2}, {8, 1, 1, 2}, {9, 1, 2, 2},
+        {6, 1, 1, 1}, {7, 1, 1, 2}, {8, 1, 1, 2}, {9, 1, 2, 2}, {20, 2, 1, 1}, {21, 2, 1, 1},
+        {22, 2, 1, 1}, {23, 2, 1, 1}, {24, 2, 1, 1}, {25, 2, 1, 1},
     };
     for (const Picture& p : pictures) {
         unsigned last = p.nhits ? p.nhits - 1 : 0;
