@@ -14,8 +14,12 @@ PACKAGES=(
   # data pipeline: vector images, fonts, synthesised sounds, music (ImageMagick
   # above also cuts the glyph sheets)
   librsvg2-bin fonts-dejavu-core fontconfig sox vorbis-tools
-  # scoreboard service
-  libmicrohttpd-dev libsqlite3-dev
+  # scoreboard service: HTTP, its two stores (SQLite; PostgreSQL through libpq),
+  # Unicode categories for checking player names
+  libmicrohttpd-dev libsqlite3-dev libpq-dev libicu-dev
+  # the store tests and the load tool start a throwaway PostgreSQL server
+  # (initdb and postgres, run as the "postgres" user this package makes)
+  postgresql
   # desktop helpers the game calls when present
   xdg-utils xclip zenity
 )

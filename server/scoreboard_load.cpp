@@ -2,13 +2,15 @@
 // the loopback, driven by the game's own client.
 //
 // Starts the service binary next to this program on a free port with a
-// fresh database, logs in a few dozen simulated players, and lets each post
-// its growing score (one report in flight per player, as in the game) until
+// fresh store (a SQLite file, or a throwaway PostgreSQL server with durable
+// commits), logs in a few dozen simulated players, and lets each post its
+// growing score (one report in flight per player, as in the game) until
 // every player has posted its share.  Reports requests per second and the
 // slowest reply, then checks that nothing was lost: every reply succeeded
 // and showed the score just posted, and after the service is stopped the
-// database holds exactly one game per player with its last score.
+// store holds exactly one game per player with its last score.
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/select.h>
 #include <sys/wait.h>
@@ -19,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "pg_cluster.h"
 #include "pool.h"
 #include "qnet.h"
 #include "scoreboard_spawn.h"
@@ -47,9 +51,100 @@ struct Totals {
     double sum_ms = 0;
 };
 
-pid_t start_service(const std::string& binary, const std::string& db, const char* sync, int* port)
+struct LoadOptions {
+    int players = 40;
+    int reports = 100;        // per player
+    std::string store = "sqlite";
+    std::string sync = "full";
+};
+
+void usage(FILE* to)
 {
-    return scoreboard_spawn({binary, "--listen", "127.0.0.1", "--port", "0", "--db", db, "--sync", sync}, port);
+    std::fprintf(to,
+                 "Usage: tamsi-scoreboard-load [options]\n"
+                 "\n"
+                 "Starts tamsi-scoreboard (next to this program) on the loopback with a fresh\n"
+                 "store, lets simulated players log in and post growing scores with the game's\n"
+                 "own client, and prints requests per second, reply times, and whether every\n"
+                 "acknowledged score was stored.  Exits 0 when nothing was lost.\n"
+                 "\n"
+                 "  --players N        simulated players, 1..500 (default 40)\n"
+                 "  --reports N        score reports per player, 1..100000 (default 100)\n"
+                 "  --store KIND       sqlite (default) or postgres: a throwaway PostgreSQL\n"
+                 "                     server (initdb) with durable commits, removed afterwards\n"
+                 "  --sync full|normal SQLite's sync setting (default full)\n"
+                 "  --help             this text\n");
+}
+
+// False (after a message) when the command line is not understood.
+bool parse_options(int argc, char** argv, LoadOptions* o, bool* help)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
+            *help = true;
+            return true;
+        }
+        std::string* text = nullptr;
+        int* number = nullptr;
+        if (!std::strcmp(a, "--players"))
+            number = &o->players;
+        else if (!std::strcmp(a, "--reports"))
+            number = &o->reports;
+        else if (!std::strcmp(a, "--store"))
+            text = &o->store;
+        else if (!std::strcmp(a, "--sync"))
+            text = &o->sync;
+        if (!text && !number) {
+            std::fprintf(stderr, "tamsi-scoreboard-load: unknown option %s (see --help)\n", a);
+            return false;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "tamsi-scoreboard-load: %s needs a value (see --help)\n", a);
+            return false;
+        }
+        const char* v = argv[++i];
+        if (number)
+            *number = std::atoi(v);
+        else
+            *text = v;
+    }
+    if (o->players < 1 || o->players > 500 || o->reports < 1 || o->reports > 100000 ||
+        (o->store != "sqlite" && o->store != "postgres") || (o->sync != "full" && o->sync != "normal")) {
+        std::fprintf(stderr, "tamsi-scoreboard-load: a value is out of range (see --help)\n");
+        return false;
+    }
+    return true;
+}
+
+// Games stored and the sum of their scores, read after the service stopped;
+// -1 when the store cannot be read.
+void stored_games(const LoadOptions& o, const std::string& target, long* games, long long* sum)
+{
+    *games = -1;
+    *sum = -1;
+    const char* query = "SELECT COUNT(*), SUM(score) FROM games";
+    if (o.store == "sqlite") {
+        sqlite3* check = nullptr;
+        if (sqlite3_open_v2(target.c_str(), &check, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(check, query, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+                *games = sqlite3_column_int64(stmt, 0);
+                *sum = sqlite3_column_int64(stmt, 1);
+            }
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close(check);
+        return;
+    }
+    PGconn* check = PQconnectdb(target.c_str());
+    PGresult* r = PQexec(check, query);
+    if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1) {
+        *games = std::atol(PQgetvalue(r, 0, 0));
+        *sum = std::atoll(PQgetvalue(r, 0, 1));
+    }
+    PQclear(r);
+    PQfinish(check);
 }
 
 // Waits for socket activity on any connection (at most 5 ms).
@@ -90,21 +185,16 @@ int64_t own_score(qnet_reply* r)
 
 int main(int argc, char** argv)
 {
-    int player_count = 40;
-    int reports_each = 100;
-    const char* sync = "full";
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--players"))
-            player_count = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--reports"))
-            reports_each = std::atoi(argv[i + 1]);
-        else if (!std::strcmp(argv[i], "--sync"))
-            sync = argv[i + 1];
-    }
-    if (player_count < 1 || player_count > 500 || reports_each < 1 || reports_each > 100000) {
-        std::fprintf(stderr, "usage: tamsi-scoreboard-load [--players 1..500] [--reports N] [--sync full|normal]\n");
+    LoadOptions o;
+    bool help = false;
+    if (!parse_options(argc, argv, &o, &help))
         return 2;
+    if (help) {
+        usage(stdout);
+        return 0;
     }
+    const int player_count = o.players;
+    const int reports_each = o.reports;
 
     char self[4096] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -115,11 +205,27 @@ int main(int argc, char** argv)
         std::perror("mkdtemp");
         return 1;
     }
-    std::string db = std::string(tmpl) + "/board.db";
+    std::string target = std::string(tmpl) + "/board.db";
+    PgCluster cluster;
+    if (o.store == "postgres") {
+        std::string error;
+        if (!pg_cluster_start(&cluster, &error, true)) {
+            std::fprintf(stderr, "tamsi-scoreboard-load: PostgreSQL: %s\n", error.c_str());
+            rmdir(tmpl);
+            return 1;
+        }
+        target = cluster.conninfo;
+    }
     int port = 0;
-    pid_t service = start_service(dir + "/tamsi-scoreboard", db, sync, &port);
+    pid_t service = scoreboard_spawn({dir + "/tamsi-scoreboard", "--listen", "127.0.0.1", "--port", "0", "--store",
+                                      o.store, "--db", target, "--sync", o.sync,
+                                      // the simulated players all come from this one address
+                                      "--hellos-per-minute", "100000", "--max-per-address", "1000",
+                                      "--max-connections", "1000"},
+                                     &port);
     if (service <= 0 || port <= 0) {
         std::fprintf(stderr, "cannot start %s/tamsi-scoreboard\n", dir.c_str());
+        pg_cluster_stop(&cluster);
         return 1;
     }
     std::string url = "http://127.0.0.1:" + std::to_string(port) + QNET_SCRIPT_PATH;
@@ -149,6 +255,8 @@ int main(int argc, char** argv)
     if (logged_in != player_count) {
         std::fprintf(stderr, "only %d of %d players logged in\n", logged_in, player_count);
         kill(service, SIGKILL);
+        waitpid(service, nullptr, 0);
+        pg_cluster_stop(&cluster);
         return 1;
     }
 
@@ -204,28 +312,18 @@ int main(int argc, char** argv)
     long long sum = -1, want_sum = 0;
     for (const Player& p : players)
         want_sum += p.last_score;
-    sqlite3* check = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &check, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(check, "SELECT COUNT(*), SUM(score) FROM games", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            games = sqlite3_column_int64(stmt, 0);
-            sum = sqlite3_column_int64(stmt, 1);
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(check);
+    stored_games(o, target, &games, &sum);
+    pg_cluster_stop(&cluster);
 
-    std::printf("sync %s, players %d, reports %ld of %ld in %.2f s: %.0f requests/s\n", sync, player_count, totals.replies,
-                expected, seconds, totals.replies / seconds);
+    std::printf("store %s%s, players %d, reports %ld of %ld in %.2f s: %.0f requests/s\n", o.store.c_str(),
+                o.store == "sqlite" ? (o.sync == "full" ? " (sync full)" : " (sync normal)") : " (durable commits)",
+                player_count, totals.replies, expected, seconds, totals.replies / seconds);
     std::printf("reply time: mean %.2f ms, slowest %.2f ms\n", totals.replies ? totals.sum_ms / totals.replies : 0.0,
                 totals.slowest_ms);
     std::printf("stored games %ld (want %d), score sum %lld (want %lld)\n", games, player_count, sum, want_sum);
     bool ok = totals.failures == 0 && totals.replies == expected && games == player_count && sum == want_sum;
     std::printf("%s\n", ok ? "nothing lost" : "LOST OR FAILED REPORTS");
-    unlink(db.c_str());
-    unlink((db + "-wal").c_str());
-    unlink((db + "-shm").c_str());
-    rmdir(tmpl);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
     return ok ? 0 : 1;
 }

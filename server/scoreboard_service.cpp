@@ -3,21 +3,61 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <unicode/uchar.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "qnet_codec.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One open connection as the watchdog sees it.  Made when libmicrohttpd
+// accepts the connection and freed when it closes it (socket context).
+struct ConnectionWatch {
+    int fd = -1;
+    Clock::time_point deadline = Clock::time_point::max();  // max while a reply goes out
+    bool ended = false;                                     // shut down by the watchdog
+};
+
+// Hellos of one address in the current minute.
+struct HelloWindow {
+    int64_t start = 0;  // second of the first hello counted
+    unsigned count = 0;
+};
+
+}  // namespace
 
 struct Service {
     MHD_Daemon* daemon = nullptr;
     ScoreStore store;
+    ServiceOptions options;
     uint8_t key[QNET_KEY_SIZE] = {};
     int port = 0;
+    // Daemon thread only.
+    std::unordered_map<std::string, HelloWindow> hello_windows;
+    // Shared by the daemon thread and the watchdog, under watch_lock.
+    std::mutex watch_lock;
+    std::condition_variable watch_wake;
+    std::unordered_set<ConnectionWatch*> watches;
+    bool stopping = false;
+    std::thread watchdog;
 };
 
 namespace {
+
+constexpr auto WATCHDOG_PERIOD = std::chrono::milliseconds(200);
+constexpr int64_t HELLO_WINDOW_S = 60;
 
 // One HTTP request while its body arrives.
 struct RequestContext {
@@ -70,7 +110,32 @@ std::string counted_list(const std::vector<ScoreRow>& rows, Item item)
     return list;
 }
 
-int handle_hello(Service* service, const ServiceFields& in, ServiceReply* out)
+// Counts a hello of the address; false when it is over its limit for the
+// minute.
+bool hello_allowed(Service* service, const std::string& address)
+{
+    const int64_t now = store_now_ms() / 1000;
+    auto& windows = service->hello_windows;
+    auto it = windows.find(address);
+    if (it == windows.end()) {
+        if (windows.size() >= SERVICE_MAX_COUNTED_ADDRESSES)
+            std::erase_if(windows, [&](const auto& w) { return now - w.second.start >= HELLO_WINDOW_S; });
+        if (windows.size() < SERVICE_MAX_COUNTED_ADDRESSES)
+            windows.emplace(address, HelloWindow{now, 1});
+        return true;
+    }
+    HelloWindow& w = it->second;
+    if (now - w.start >= HELLO_WINDOW_S) {
+        w = HelloWindow{now, 1};
+        return true;
+    }
+    if (w.count >= service->options.hellos_per_minute)
+        return false;
+    ++w.count;
+    return true;
+}
+
+int handle_hello(Service* service, const ServiceFields& in, const std::string& address, ServiceReply* out)
 {
     const std::string* name = field(in, "pn");
     const std::string* place = field(in, "pl");
@@ -79,15 +144,17 @@ int handle_hello(Service* service, const ServiceFields& in, ServiceReply* out)
     std::string where = place ? *place : std::string();
     if (!where.empty() && !service_label_valid(where, SERVICE_MAX_PLACE))
         return refuse(out, 400, "place");
+    if (!hello_allowed(service, address))
+        return refuse(out, 429, "busy");
     std::string ticket;
-    switch (store_hello(&service->store, *name, where, &ticket)) {
+    switch (store_hello(&service->store, *name, where, address, &ticket)) {
     case StoreResult::ok:
         out->emplace_back("T", ticket);
         return 200;
-    case StoreResult::full:
-        return refuse(out, 503, "busy");
     case StoreResult::bad_ticket:
+    case StoreResult::stale:
     case StoreResult::implausible:
+    case StoreResult::full:
     case StoreResult::failed:
         break;
     }
@@ -99,11 +166,16 @@ int handle_report(Service* service, const ServiceFields& in, ServiceReply* out)
     const std::string* ticket = field(in, "T");
     if (!ticket || ticket->empty())
         return refuse(out, 403, "ticket");
-    int64_t score = 0, time = 0;
+    int64_t score = 0, time = 0, number = 0;
     const std::string* pcs = field(in, "pcs");
     const std::string* pts = field(in, "pts");
     if (!pcs || !pts || !parse_amount(*pcs, &score) || !parse_amount(*pts, &time))
         return refuse(out, 400, "score");
+    // A missing number is taken as 0 (see store_report) until the game's
+    // client numbers every report.
+    const std::string* seq = field(in, "seq");
+    if (seq && (!parse_amount(*seq, &number) || number == 0))
+        return refuse(out, 400, "seq");
     const std::string* mode = field(in, "Mode");
     std::string board = mode ? *mode : "0";
     if (board != "T" && board != "M" && board != "0")
@@ -111,11 +183,13 @@ int handle_report(Service* service, const ServiceFields& in, ServiceReply* out)
     bool full = board == "M";
 
     int64_t game = 0;
-    switch (store_report(&service->store, *ticket, score, time, &game)) {
+    switch (store_report(&service->store, *ticket, number, score, time, &game)) {
     case StoreResult::ok:
         break;
     case StoreResult::bad_ticket:
         return refuse(out, 403, "ticket");
+    case StoreResult::stale:
+        return refuse(out, 409, "replay");
     case StoreResult::implausible:
         return refuse(out, 400, "score");
     case StoreResult::full:
@@ -238,11 +312,131 @@ MHD_Result post_field(void* cls, MHD_ValueKind, const char* key, const char*, co
     return MHD_YES;
 }
 
-void scrambled_field(void* ctx, const char* name, const char* value)
+// The fields of an unscrambled body.  Values keep every byte they decode
+// to, zero bytes included, so that the checks see what the plain dress
+// would give them.  False when the form is over the field limits.
+bool split_scrambled_form(const std::string& body, ServiceFields* fields)
 {
-    auto* fields = static_cast<ServiceFields*>(ctx);
-    if (fields->size() < SERVICE_MAX_FIELDS || fields->count(name))
-        (*fields)[name] = value;
+    auto decoded = [](std::string_view s) {
+        std::string text(s);
+        text.push_back('\0');  // qnet_url_decode's spare byte
+        text.resize(qnet_url_decode(text.data(), s.size()));
+        return text;
+    };
+    size_t start = 0;
+    while (start <= body.size()) {
+        size_t end = body.find('&', start);
+        if (end == std::string::npos)
+            end = body.size();
+        std::string_view piece(body.data() + start, end - start);
+        size_t eq = piece.find('=');
+        if (eq != std::string_view::npos) {
+            std::string name = decoded(piece.substr(0, eq));
+            std::string value = decoded(piece.substr(eq + 1));
+            if (value.size() > SERVICE_MAX_FIELD || (fields->size() >= SERVICE_MAX_FIELDS && !fields->count(name)))
+                return false;
+            (*fields)[name] = std::move(value);
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Connection watch --------------------------------------------------------------
+
+ConnectionWatch* watch_of(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info ? static_cast<ConnectionWatch*>(info->socket_context) : nullptr;
+}
+
+// Sets the time by which the connection must have moved on (seconds from
+// now; 0: no limit while a reply goes out).
+void watch_set(Service* service, MHD_Connection* connection, unsigned seconds)
+{
+    ConnectionWatch* w = watch_of(connection);
+    if (!w)
+        return;
+    std::lock_guard lock(service->watch_lock);
+    w->deadline = seconds ? Clock::now() + std::chrono::seconds(seconds) : Clock::time_point::max();
+}
+
+void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                   MHD_ConnectionNotificationCode code)
+{
+    auto* service = static_cast<Service*>(cls);
+    switch (code) {
+    case MHD_CONNECTION_NOTIFY_STARTED: {
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        if (!info)
+            return;
+        auto* w = new ConnectionWatch;
+        w->fd = info->connect_fd;
+        w->deadline = Clock::now() + std::chrono::seconds(service->options.header_timeout_s);
+        std::lock_guard lock(service->watch_lock);
+        service->watches.insert(w);
+        *socket_context = w;
+        return;
+    }
+    case MHD_CONNECTION_NOTIFY_CLOSED: {
+        // Called before the socket is closed, so the watchdog never shuts a
+        // descriptor that already belongs to someone else.
+        auto* w = static_cast<ConnectionWatch*>(*socket_context);
+        if (!w)
+            return;
+        {
+            std::lock_guard lock(service->watch_lock);
+            service->watches.erase(w);
+        }
+        delete w;
+        *socket_context = nullptr;
+        return;
+    }
+    }
+}
+
+// Ends every connection past its time.  Shutting the socket down makes the
+// daemon's thread see its end and close it in the usual way; a connection
+// that keeps trickling bytes is ended all the same, which the daemon's own
+// time-out (counted from the last byte) does not do.
+void watchdog_main(Service* service)
+{
+    std::unique_lock lock(service->watch_lock);
+    while (!service->stopping) {
+        service->watch_wake.wait_for(lock, WATCHDOG_PERIOD);
+        const Clock::time_point now = Clock::now();
+        for (ConnectionWatch* w : service->watches) {
+            if (!w->ended && now >= w->deadline) {
+                shutdown(w->fd, SHUT_RDWR);
+                w->ended = true;
+            }
+        }
+    }
+}
+
+// HTTP ------------------------------------------------------------------------------
+
+std::string client_address(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (info && info->client_addr) {
+        const sockaddr* a = info->client_addr;
+        if (a->sa_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
+        else if (a->sa_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
+    }
+    return text;
+}
+
+// Queues the reply; from then on the connection has no deadline of ours
+// until its next request may start.
+MHD_Result answer(Service* service, MHD_Connection* connection, int status, const ServiceReply& reply,
+                  bool scrambled)
+{
+    watch_set(service, connection, 0);
+    return send_reply(service, connection, status, reply, scrambled);
 }
 
 MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -251,20 +445,22 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
     auto* service = static_cast<Service*>(cls);
     auto* ctx = static_cast<RequestContext*>(*con_cls);
     if (!ctx) {
+        // The headers are in; now the body has its own time.
+        watch_set(service, connection, service->options.body_timeout_s);
         ServiceReply reply;
         if (std::strcmp(url, QNET_SCRIPT_PATH) != 0)
-            return send_reply(service, connection, refuse(&reply, 404, "path"), reply, false);
+            return answer(service, connection, refuse(&reply, 404, "path"), reply, false);
         if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
-            return send_reply(service, connection, refuse(&reply, 405, "method"), reply, false);
+            return answer(service, connection, refuse(&reply, 405, "method"), reply, false);
         // A body announced as too large is refused before it is read.
         const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
         if (length && std::strtoull(length, nullptr, 10) > SERVICE_MAX_BODY)
-            return send_reply(service, connection, refuse(&reply, 413, "size"), reply, false);
+            return answer(service, connection, refuse(&reply, 413, "size"), reply, false);
         ctx = new RequestContext;
         ctx->post = MHD_create_post_processor(connection, 1024, post_field, ctx);
         *con_cls = ctx;
         if (!ctx->post)
-            return send_reply(service, connection, refuse(&reply, 415, "type"), reply, false);
+            return answer(service, connection, refuse(&reply, 415, "type"), reply, false);
         return MHD_YES;
     }
     if (*upload_data_size > 0) {
@@ -283,23 +479,24 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
         return MHD_YES;  // already answered (unsupported type)
 
     ServiceReply reply;
-    if (ctx->too_large)
-        return send_reply(service, connection, refuse(&reply, 413, "size"), reply, ctx->scrambled);
-    if (ctx->malformed)
-        return send_reply(service, connection, refuse(&reply, 400, "form"), reply, ctx->scrambled);
-    if (ctx->scrambled) {
+    if (!ctx->too_large && ctx->scrambled) {
         std::string& body = ctx->scrambled_body;
         qnet_unscramble(reinterpret_cast<uint8_t*>(body.data()), body.size(), service->key);
-        size_t n = body.size();
-        body.push_back('\0');  // qnet_form_split's spare byte
-        qnet_form_split(body.data(), n, scrambled_field, &ctx->fields);
+        ctx->too_large = !split_scrambled_form(body, &ctx->fields);
     }
-    int status = service_handle(service, ctx->fields, &reply);
-    return send_reply(service, connection, status, reply, ctx->scrambled);
+    if (ctx->too_large)
+        return answer(service, connection, refuse(&reply, 413, "size"), reply, ctx->scrambled);
+    if (ctx->malformed)
+        return answer(service, connection, refuse(&reply, 400, "form"), reply, ctx->scrambled);
+    int status = service_handle(service, ctx->fields, client_address(connection), &reply);
+    return answer(service, connection, status, reply, ctx->scrambled);
 }
 
-void on_completed(void*, MHD_Connection*, void** con_cls, MHD_RequestTerminationCode)
+void on_completed(void* cls, MHD_Connection* connection, void** con_cls, MHD_RequestTerminationCode)
 {
+    // A kept-alive connection must bring its next request's headers in time.
+    auto* service = static_cast<Service*>(cls);
+    watch_set(service, connection, service->options.header_timeout_s);
     auto* ctx = static_cast<RequestContext*>(*con_cls);
     if (!ctx)
         return;
@@ -308,6 +505,13 @@ void on_completed(void*, MHD_Connection*, void** con_cls, MHD_RequestTermination
     delete ctx;
     *con_cls = nullptr;
 }
+
+// General categories a name may not hold: nothing that hides, reorders or
+// breaks text (control and format characters, line and paragraph
+// separators), and nothing whose look nobody agreed on (private use,
+// unassigned, lone surrogates).
+constexpr uint32_t LABEL_REFUSED_CATEGORIES =
+    U_GC_CC_MASK | U_GC_CF_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK | U_GC_CO_MASK | U_GC_CN_MASK | U_GC_CS_MASK;
 
 }  // namespace
 
@@ -342,13 +546,12 @@ bool service_label_valid(const std::string& s, size_t max_chars)
                 return false;
             cp = (cp << 6) | (cc & 0x3f);
         }
-        // Overlong forms, surrogates and code points past Unicode.
-        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)) ||
-            (cp >= 0xd800 && cp <= 0xdfff))
+        // Overlong forms and code points past Unicode.
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
             return false;
-        if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0) || cp == ',')
+        if (cp == ',' || (U_GET_GC_MASK(static_cast<UChar32>(cp)) & LABEL_REFUSED_CATEGORIES))
             return false;
-        if (cp != ' ')
+        if (!u_isUWhiteSpace(static_cast<UChar32>(cp)))
             visible = true;
         i += len;
         ++chars;
@@ -356,14 +559,14 @@ bool service_label_valid(const std::string& s, size_t max_chars)
     return chars >= 1 && chars <= max_chars && visible;
 }
 
-int service_handle(Service* service, const ServiceFields& in, ServiceReply* out)
+int service_handle(Service* service, const ServiceFields& in, const std::string& address, ServiceReply* out)
 {
     out->clear();
     const std::string* command = field(in, "C");
     if (!command)
         return refuse(out, 400, "command");
     if (*command == "H")
-        return handle_hello(service, in, out);
+        return handle_hello(service, in, address, out);
     if (*command == "TVR")
         return handle_report(service, in, out);
     if (*command == "B")
@@ -386,16 +589,18 @@ Service* service_start(const ServiceOptions& options, std::string* error)
         return nullptr;
     }
     auto* service = new Service;
+    service->options = options;
     std::memcpy(service->key, key.data(), QNET_KEY_SIZE);
-    if (!store_open(&service->store, options.db_path.c_str(), options.limits, error)) {
+    if (!store_open(&service->store, options.store, options.db, options.limits, error)) {
         delete service;
         return nullptr;
     }
     service->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_AUTO | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, on_request, service,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, on_completed,
-        nullptr, MHD_OPTION_CONNECTION_LIMIT, options.max_connections, MHD_OPTION_CONNECTION_TIMEOUT,
-        options.connection_timeout_s, MHD_OPTION_END);
+        service, MHD_OPTION_NOTIFY_CONNECTION, on_connection, service, MHD_OPTION_CONNECTION_LIMIT,
+        options.max_connections, MHD_OPTION_PER_IP_CONNECTION_LIMIT, options.max_per_address,
+        MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_s, MHD_OPTION_END);
     if (!service->daemon) {
         *error = "cannot listen on " + options.listen + ":" + std::to_string(options.port);
         store_close(&service->store);
@@ -404,6 +609,7 @@ Service* service_start(const ServiceOptions& options, std::string* error)
     }
     const MHD_DaemonInfo* info = MHD_get_daemon_info(service->daemon, MHD_DAEMON_INFO_BIND_PORT);
     service->port = info ? info->port : options.port;
+    service->watchdog = std::thread(watchdog_main, service);
     return service;
 }
 
@@ -413,6 +619,12 @@ void service_stop(Service* service)
 {
     if (!service)
         return;
+    {
+        std::lock_guard lock(service->watch_lock);
+        service->stopping = true;
+    }
+    service->watch_wake.notify_all();
+    service->watchdog.join();
     MHD_stop_daemon(service->daemon);
     store_close(&service->store);
     delete service;

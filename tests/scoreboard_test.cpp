@@ -1,14 +1,23 @@
 // The game's scoreboard client against the real scoreboard service: the
 // built tamsi-scoreboard binary is started on 127.0.0.1 with a free port
 // and a fresh database for every test, and stopped (or killed) afterwards.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pool.h"
@@ -19,6 +28,9 @@
 
 #ifndef SCOREBOARD_BINARY
 #define SCOREBOARD_BINARY KVX_TEST_BINARY_DIR "/server/tamsi-scoreboard"
+#endif
+#ifndef SCOREBOARD_LOAD_BINARY
+#define SCOREBOARD_LOAD_BINARY KVX_TEST_BINARY_DIR "/server/tamsi-scoreboard-load"
 #endif
 
 namespace {
@@ -328,15 +340,28 @@ TEST_F(Scoreboard, HelloRefusesBadNamesAndPlaces)
         {"Cut\xc3", "Mars", false},
         {"", "Mars", false},
         {"   ", "Mars", false},
+        {"\xe3\x80\x80", "Mars", false},                 // an ideographic space only
+        {"\xe6\x9d\xb1\xe4\xba\xac", "\xf0\x9f\x98\x80", true},  // CJK letters; an emoji
+        {"Ann%00Evil", "Mars", false},                     // a zero byte (the game sends "%" as it is)
+        {"Ann", "Ma%00rs", false},
+        {"An\xe2\x80\xaen", "Mars", false},               // right-to-left override
+        {"Ann", "\xe2\x81\xa7Mars", false},               // first-strong isolate
+        {"\xef\xbb\xbf" "Ann", "Mars", false},             // byte order mark
+        {"A\xe2\x80\x8bnn", "Mars", false},               // zero-width space
+        {"A\xc2\xadnn", "Mars", false},                    // soft hyphen
+        {"Ann\xe2\x80\xa8", "Mars", false},               // line separator
+        {"\xee\x80\x80" "Ann", "Mars", false},             // private use
+        {"\xed\xa0\x80" "Ann", "Mars", false},             // a surrogate
     };
-    for (const Case& c : cases) {
-        qnet_connection* conn = connect();
-        qnet_add_field(qnet_hello(conn, c.name), "pl", c.place);
-        qnet_reply* r = exchange(conn);
-        ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->status == 200, c.ok) << c.name << " / " << c.place;
-        EXPECT_EQ(qnet_has_ticket(conn), c.ok) << c.name << " / " << c.place;
-        qnet_reply_free(r);
+    // Both dresses: the scrambled form is decoded by the service itself.
+    for (bool scrambled : {true, false}) {
+        for (const Case& c : cases) {
+            qnet_reply* r = send_raw({{"C", "H"}, {"pn", c.name}, {"pl", c.place}}, scrambled);
+            ASSERT_NE(r, nullptr);
+            EXPECT_EQ(r->status == 200, c.ok) << c.name << " / " << c.place << (scrambled ? " scrambled" : " plain");
+            EXPECT_EQ(qnet_field_value(&r->fields, "T") != nullptr, c.ok) << c.name << " / " << c.place;
+            qnet_reply_free(r);
+        }
     }
 }
 
@@ -368,9 +393,15 @@ TEST_F(Scoreboard, ImplausibleReportsAreRefused)
         {"10", "1", "T", 200},       {"-5", "1", "T", 400},          {"10", "-1", "T", 400},
         {"abc", "1", "T", 400},      {"", "1", "T", 400},            {"1000000000", "1", "T", 400},
         {"10", "99999999", "T", 400}, {"10", "1", "X", 400},         {"0x10", "1", "T", 400},
+        {"100000000", "0", "T", 400},  // faster than the game can score
+        {"20001", "0", "T", 400},      {"20000", "0", "T", 200},     {"620000", "60", "T", 200},
+        {"620001", "60", "T", 400},
     };
+    int seq = 0;
     for (const Case& c : cases) {
-        qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", c.pcs}, {"pts", c.pts}, {"Mode", c.mode}, {"T", ticket.c_str()}});
+        std::string number = std::to_string(++seq);
+        qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", c.pcs}, {"pts", c.pts}, {"Mode", c.mode}, {"seq", number.c_str()},
+                                  {"T", ticket.c_str()}});
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->status, c.status) << c.pcs << " " << c.pts << " " << c.mode;
         if (c.status != 200) {
@@ -412,10 +443,14 @@ TEST_F(Scoreboard, PlainAndScrambledDressesBothWork)
 
 // One blocking request outside the game's client: the HTTP status, or 0
 // when the service closed the connection.
+// from: the local address to send from (another loopback address makes
+// another client as far as the service can tell).
 long raw_http(const std::string& url, const char* method, const std::string& body, const char* type,
-              bool chunked = false)
+              bool chunked = false, const char* from = nullptr)
 {
     CURL* easy = curl_easy_init();
+    if (from)
+        curl_easy_setopt(easy, CURLOPT_INTERFACE, from);
     curl_slist* headers = nullptr;
     if (type)
         headers = curl_slist_append(headers, (std::string("Content-Type: ") + type).c_str());
@@ -490,6 +525,183 @@ TEST_F(Scoreboard, GoodbyeAtExitEndsTheTicketOnTheService)
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->status, 403);
     qnet_reply_free(r);
+}
+
+// Connections from one loopback address that send a request's headers a
+// few bytes at a time and never finish.
+struct SlowClients {
+    std::vector<int> fds;
+    std::unique_ptr<std::atomic<bool>[]> open;  // read by the trickle thread
+    std::atomic<bool> stop{false};
+    std::thread trickle;
+
+    SlowClients(int port, int count, const char* from)
+    {
+        sockaddr_in local{}, remote{};
+        local.sin_family = remote.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &local.sin_addr);
+        inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+        remote.sin_port = htons(static_cast<uint16_t>(port));
+        for (int i = 0; i < count; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            if (fd < 0)
+                break;
+            if (bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+                connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) != 0) {
+                close(fd);
+                continue;
+            }
+            const char start[] = "POST /qnet/tamsi-voro.cgi HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+            send(fd, start, sizeof start - 1, MSG_NOSIGNAL);
+            fds.push_back(fd);
+        }
+        open = std::make_unique<std::atomic<bool>[]>(fds.size());
+        for (size_t i = 0; i < fds.size(); ++i)
+            open[i] = true;
+        trickle = std::thread([this] {
+            while (!stop) {
+                for (size_t i = 0; i < fds.size(); ++i)
+                    if (open[i])
+                        send(fds[i], "X", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    ~SlowClients()
+    {
+        stop = true;
+        trickle.join();
+        for (int fd : fds)
+            close(fd);
+    }
+    // Connections the service has not closed yet.
+    int still_open()
+    {
+        int n = 0;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!open[i])
+                continue;
+            char b;
+            ssize_t got = recv(fds[i], &b, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                open[i] = false;
+            else
+                ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(Scoreboard, SlowConnectionsFromOneAddressLockNobodyOut)
+{
+    service.stop();
+    ASSERT_TRUE(service.start(db(), {"--max-per-address", "8", "--header-timeout", "2"}));
+    SlowClients slow(service.port, 300, "127.0.0.2");
+    ASSERT_EQ(slow.fds.size(), 300u);
+
+    // A player logs in and posts while the address holds its connections.
+    qnet_connection* ann = login("Ann", "Mars");
+    qnet_reply* r = report(ann, 100, 10);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 200);
+    qnet_reply_free(r);
+
+    // The address was held to its limit ...
+    int open = slow.still_open();
+    EXPECT_LE(open, 8);
+    EXPECT_GE(open, 1);
+    // ... and even the connections it kept trickling are ended once their
+    // headers are overdue.
+    for (int i = 0; i < 50 && open > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        open = slow.still_open();
+    }
+    EXPECT_EQ(open, 0);
+}
+
+TEST_F(Scoreboard, TicketFloodFromOneAddressLocksNobodyOut)
+{
+    service.stop();
+    ASSERT_TRUE(service.start(db(), {"--hellos-per-minute", "5", "--tickets-per-address", "3", "--max-tickets", "4"}));
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        long status = raw_http(service.url(), "POST", "C=H&pn=Flood&pl=X", QNET_FORM_TYPE, false, "127.0.0.2");
+        accepted += status == 200;
+        refused += status == 429;
+    }
+    EXPECT_EQ(accepted, 5);
+    EXPECT_EQ(refused, 35);
+
+    // Other addresses still log in and post, even with the table full.
+    qnet_connection* ann = login("Ann", "Mars");
+    EXPECT_EQ(raw_http(service.url(), "POST", "C=H&pn=Bob&pl=Y", QNET_FORM_TYPE, false, "127.0.0.3"), 200);
+    EXPECT_EQ(raw_http(service.url(), "POST", "C=H&pn=Cy&pl=Z", QNET_FORM_TYPE, false, "127.0.0.4"), 200);
+    qnet_reply* r = report(ann, 100, 10);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->status, 200);
+    qnet_reply_free(r);
+}
+
+TEST_F(Scoreboard, ReplayedReportsAreRefused)
+{
+    qnet_reply* hello = send_raw({{"C", "H"}, {"pn", "Ann"}, {"pl", "Mars"}});
+    ASSERT_NE(hello, nullptr);
+    std::string ticket = qnet_field_value(&hello->fields, "T") ? qnet_field_value(&hello->fields, "T") : "";
+    qnet_reply_free(hello);
+    ASSERT_FALSE(ticket.empty());
+    auto post = [&](const char* score, const char* seconds, const char* seq) {
+        qnet_reply* r = send_raw(
+            {{"C", "TVR"}, {"pcs", score}, {"pts", seconds}, {"Mode", "M"}, {"seq", seq}, {"T", ticket.c_str()}});
+        int status = r ? r->status : -1;
+        int rows = r ? qnet_get_count(&r->fields, "pbn") : -1;
+        std::string error = r && qnet_field_value(&r->fields, "qnet_error") ? qnet_field_value(&r->fields, "qnet_error") : "";
+        qnet_reply_free(r);
+        return std::make_tuple(status, rows, error);
+    };
+    EXPECT_EQ(post("300", "60", "1"), std::make_tuple(200, 1, std::string()));
+    EXPECT_EQ(post("100", "20", "2"), std::make_tuple(200, 2, std::string()));  // went back: a second game
+    // The two captured reports replayed alternately add nothing.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(std::get<0>(post("300", "60", "1")), 409);
+        EXPECT_EQ(post("100", "20", "2"), std::make_tuple(409, 0, std::string("replay")));
+    }
+    EXPECT_EQ(post("110", "22", "3"), std::make_tuple(200, 2, std::string()));
+}
+
+// Runs a command; its standard output, and its exit status in *status.
+std::string run_command(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    int s = pclose(p);
+    *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+TEST(ScoreboardLoad, AnswersHelpAndRunsAShortLoad)
+{
+    int status = -1;
+    std::string help = run_command(SCOREBOARD_LOAD_BINARY " --help", &status);
+    EXPECT_EQ(status, 0);
+    for (const char* option : {"--players", "--reports", "--store", "--sync"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.find("requests/s"), std::string::npos);  // it did not start a run
+
+    run_command(SCOREBOARD_LOAD_BINARY " --frobnicate 2>/dev/null", &status);
+    EXPECT_EQ(status, 2);
+
+    std::string out = run_command(SCOREBOARD_LOAD_BINARY " --players 3 --reports 4 --sync normal", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("requests/s"), std::string::npos) << out;
+    EXPECT_NE(out.find("nothing lost"), std::string::npos) << out;
 }
 
 }  // namespace
