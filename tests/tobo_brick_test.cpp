@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -556,3 +557,117 @@ TEST_F(BrickTest, ClearingFreesMoviesAndGeoms)
 }
 
 }  // namespace
+
+// The field on the real main loop, as the play screen will drive it: the
+// physics steps, the bricks and the effects run on the game clock's time.
+namespace field_scene {
+
+void update(MovieClock*)
+{
+    phys_advance(game_clock.now, nullptr);
+    bricks_update(&game_clock);
+    movie_list_update(movie_fx_list(), &real_clock);
+    engine_reap();
+}
+
+void draw(Surface* target)
+{
+    bricks_draw(target);
+    movie_list_draw(movie_fx_list(), target);
+}
+
+int showing()
+{
+    int n = 0;
+    for (const brick& b : game.bricks)
+        n += b.movie && !(b.flags & BRICK_HIDDEN);
+    return n;
+}
+
+}  // namespace field_scene
+
+TEST_F(BrickTest, TheFieldComesToLifeOnTheMainLoop)
+{
+    open_display();
+    // Two rows of plain bricks, a breathing one and a picture brick.
+    for (int col = 0; col < LEVEL_COLS; col += 2) {
+        put(col, 3, GREEN, 2, 1);
+        put(col, 4, 0x3366CCFF, 2, 1, 2);
+    }
+    brick_def& breathing = put(10, 8, 0xFFAA00FF, 2, 1);
+    breathing.breath_dur = 1000;
+    breathing.breath_x = 8;
+    put(4, 8, 0, 1, 1, 3, 7);
+    int total = 2 * (LEVEL_COLS / 2) + 2;
+
+    struct Sample {
+        int pass;
+        int showing;
+        float breath_x;
+    };
+    std::vector<std::vector<Sample>> runs;
+    for (int rate : {60, 144}) {
+        bricks_clear_all();
+        engine_movies_reset();
+        scene_stack_reset();
+        // Each run starts at a whole 10 s of the clock, so the breathing
+        // (which follows the clock itself) starts at the same phase.
+        screen_test_now = (screen_test_now / 10000 + 1) * 10000;
+        clock_tick();
+        main_loop_begin();
+        spawn();  // at the game clock's time
+        scene_push(scene_new(layer_new(nullptr, field_scene::update, field_scene::draw, nullptr)));
+        uint32_t start = screen_test_now;
+        std::vector<Sample> samples;
+        // 1.6 s of the cascade at this rate, with a pass every 200 ms of game
+        // time as well, where the field is sampled.
+        std::vector<uint32_t> times;
+        for (int i = 1; i <= rate * 16 / 10; ++i)
+            times.push_back(uint32_t(std::lround(i * 1000.0 / rate)));
+        for (uint32_t t = 200; t <= 1600; t += 200)
+            times.push_back(t);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        for (uint32_t t : times) {
+            screen_test_now = start + t;
+            main_loop_pass();
+            if (t % 200 == 0)
+                samples.push_back({int(t), field_scene::showing(), brick_at(10, 8)->movie->pos.x});
+        }
+        runs.push_back(samples);
+    }
+    // The cascade shows a growing part of the field and the whole of it
+    // within 1.5 s, at the same pace whatever the update rate; the breathing
+    // brick sways the same way too.
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    ASSERT_GE(runs[0].size(), 7u);
+    for (size_t i = 0; i < runs[0].size(); ++i) {
+        EXPECT_EQ(runs[0][i].showing, runs[1][i].showing) << runs[0][i].pass;
+        EXPECT_NEAR(runs[0][i].breath_x, runs[1][i].breath_x, 0.001) << runs[0][i].pass;
+        if (i > 0 && runs[0][i].pass <= 1400) {
+            EXPECT_GT(runs[0][i].showing, runs[0][i - 1].showing) << runs[0][i].pass;
+        }
+    }
+    EXPECT_LT(runs[0][0].showing, total / 2);
+    EXPECT_EQ(runs[0].back().showing, total);
+    EXPECT_NE(runs[0][0].breath_x, runs[0][1].breath_x);
+
+    // A hit changes the picture; a break leaves debris and nudges the
+    // neighbours, the debris ends and is freed, the nudge settles.
+    brick* picture = brick_at(4, 8);
+    brick_hit(picture, 120, 215, 0, -1, 1);
+    EXPECT_EQ(picture_name(picture), "B0071");
+    brick* blue = brick_at(6, 4);
+    Vec2 rest = brick_at(8, 4)->movie->pos;
+    brick_hit(blue, 183, 125, 0, -1, 2);
+    EXPECT_EQ(blue->movie, nullptr);
+    EXPECT_EQ(effects("Brick_Debris_Tiny_G").size(), 1u);
+    EXPECT_TRUE(brick_at(8, 4)->flags & BRICK_NUDGING);
+    run_passes(10);  // 100 ms: the neighbour is at its furthest
+    EXPECT_LT(brick_at(8, 4)->movie->pos.y, rest.y - 1);
+    run_passes(70);  // the debris movie (600 ms) has ended
+    EXPECT_TRUE(effects("Brick_Debris_Tiny_G").empty());
+    EXPECT_FALSE(brick_at(8, 4)->flags & BRICK_NUDGING);
+    EXPECT_FLOAT_EQ(brick_at(8, 4)->movie->pos.y, rest.y);
+    EXPECT_GT(main_loop_frames_drawn(), 100u);
+}

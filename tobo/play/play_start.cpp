@@ -4,6 +4,7 @@
 #include "play/level.h"
 #include "play/phys.h"
 #include "play/tobo-brick.h"
+#include "play/tobo-palette.h"
 
 void play_create_world()
 {
@@ -16,4 +17,5 @@ void play_load_data()
     game_methods->next->post_preload();
     levels_load_all();
     bricks_init();
+    palette_load();
 }

@@ -7,12 +7,13 @@
 //       field's bricks in place at their first frame.  Without levels given,
 //       DIR/area_AA.png is also written for every area: a contact sheet of its
 //       eight levels.
-//   levelpic [-w WAD] [-o DIR] --show AREA LEVEL
+//   levelpic [-w WAD] [-o DIR] [--pace MS] --show AREA LEVEL
 //       The level coming to life, as frames DIR/show_NN_WHAT.png: the appear
 //       cascade half-way and complete, breathing, a brick hit (its picture
 //       changes), a brick breaking with debris and its neighbours nudged.
 //       Runs in a real window when a display is there (for example under
-//       xvfb-run), else on SDL's dummy driver.
+//       xvfb-run), else on SDL's dummy driver; --pace holds each frame on
+//       the window that long, so a screen grabber can catch it.
 //
 // WAD defaults to data.wad in the current folder; DIR to the current folder.
 // The field's backdrop is the game's "Background" and "Game_Area_AA" movies
@@ -47,7 +48,7 @@ namespace {
 
 constexpr const char* USAGE =
     "usage: levelpic [-w WAD] [-o DIR] [AREA LEVEL]...\n"
-    "       levelpic [-w WAD] [-o DIR] --show AREA LEVEL\n"
+    "       levelpic [-w WAD] [-o DIR] [--pace MS] --show AREA LEVEL\n"
     "Draws levels of the archive with the game's engine: one PNG per level\n"
     "(level_AA_L.png), and a contact sheet per area (area_AA.png) when no level\n"
     "is named.  --show writes frames of the level coming to life.\n";
@@ -67,6 +68,7 @@ struct Options {
     std::string wad = "data.wad";
     std::string out = ".";
     bool show = false;
+    int pace_ms = 0;
     std::vector<std::pair<int, int>> levels;
 };
 
@@ -279,14 +281,21 @@ void show_frame(const Options& o, uint32_t t, int n, const char* what)
     char name[64];
     std::snprintf(name, sizeof name, "/show_%02d_%s.png", n, what);
     save_screen(o.out + name);
+    for (int waited = 0; waited < o.pace_ms; waited += 20) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) {
+        }
+        SDL_Delay(20);
+    }
 }
 
-// The present brick nearest the middle of the field's lower half that takes
-// more than one hit, or any breakable one.
+// The present breakable brick nearest the middle of the field, a picture
+// brick when there is one (its cracks and debris show best); with
+// several_hits, one that survives its first hit.
 brick* pick_brick(bool several_hits)
 {
     brick* best = nullptr;
-    float best_d = 1e9f;
+    float best_score = 1e9f;
     for (brick& b : game.bricks) {
         if (!b.movie)
             continue;
@@ -294,9 +303,9 @@ brick* pick_brick(bool several_hits)
         if (d.nhits == 0 || (several_hits && d.nhits < 2))
             continue;
         float dx = b.movie->pos.x - 308, dy = b.movie->pos.y - 300;
-        float dist = dx * dx + dy * dy;
-        if (dist < best_d)
-            best = &b, best_d = dist;
+        float score = dx * dx + dy * dy + (d.movie_id ? 0 : 1e6f);
+        if (score < best_score)
+            best = &b, best_score = score;
     }
     return best;
 }
@@ -344,6 +353,8 @@ Options parse(int argc, char** argv)
             (a == "-w" ? o.wad : o.out) = argv[++i];
         else if (a == "--show")
             o.show = true;
+        else if (a == "--pace" && i + 1 < argc)
+            o.pace_ms = std::atoi(argv[++i]);
         else if (a == "-h" || a == "--help")
             std::fputs(USAGE, stdout), std::exit(0);
         else {
