@@ -342,6 +342,24 @@ TEST_F(DataScripts, StartUpMoviesKeepTheirContract)
     movie_named("Music-Menu", MovieKind::music);
 }
 
+// The play scene starts "Music-In-Game-%02d" with the area number: every
+// area has its own piece, packed, and it loops until something else plays.
+TEST_F(DataScripts, EveryAreaHasItsOwnLoopingMusic)
+{
+    std::set<std::string> files;
+    for (int area = 0; area < 15; ++area) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Music-In-Game-%02d", area);
+        auto* music = movie_if<MovieMusic>(movie_named(name, MovieKind::music));
+        ASSERT_NE(music, nullptr) << name;
+        ASSERT_NE(music->file, nullptr) << name;
+        EXPECT_EQ(music->cycle, 0) << name << " should loop forever";
+        EXPECT_NE(wad_find(wad_, music->file), nullptr) << music->file;
+        files.insert(music->file);
+    }
+    EXPECT_EQ(files.size(), 15u) << "two areas share a piece";
+}
+
 TEST_F(DataScripts, ScreensReportTheCommandsTheGameHandles)
 {
     struct Case {
