@@ -1,0 +1,40 @@
+#!/bin/sh
+# Builds one of the fuzz targets over the game's data readers with libFuzzer
+# and AddressSanitizer and runs it for a bounded time.
+#   tests/fuzz/run_play_fuzz.sh level|palette|levelc [SECONDS] [extra libFuzzer options...]
+#     level    the level file reader (level_load over an archive entry)
+#     palette  the brick palette reader (palette_parse)
+#     levelc   the level source compiler, with its decompile round trip
+# The build goes to build-fuzz/ (outside git); new corpus entries are kept
+# in build-fuzz/corpus_TARGET, seeded from tests/fuzz/corpus_TARGET.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+target=${1:?"usage: $0 level|palette|levelc [SECONDS] [libFuzzer options...]"}
+shift
+seconds=${1:-120}
+[ $# -gt 0 ] && shift
+out="$root/build-fuzz"
+mkdir -p "$out/corpus_$target"
+cp -n "$here/corpus_$target"/* "$out/corpus_$target/" 2>/dev/null || true
+
+# Engine sources and headers are found by name, wherever their layer keeps them.
+engine() { find "$root/libKVX" -name "$1" | head -n 1; }
+includes=$(find "$root/libKVX" -name '*.h' -exec dirname {} \; | sort -u | sed 's/^/-I/')
+common="$(engine wad.cpp) $(engine dyn_array.cpp) $(engine pool.cpp) $(engine text.cpp) $(engine platform.cpp)
+        $here/play_fuzz_support.cpp"
+case "$target" in
+    level)   sources="$here/level_fuzz.cpp $root/tobo/play/level.cpp" ;;
+    palette) sources="$here/palette_fuzz.cpp $root/tobo/play/tobo-palette.cpp" ;;
+    levelc)  sources="$here/levelc_fuzz.cpp $root/tools/levelc/level_text.cpp $root/tobo/play/level.cpp" ;;
+    *) echo "$0: unknown target $target (level, palette or levelc)" >&2; exit 2 ;;
+esac
+# shellcheck disable=SC2086
+${CXX:-clang++} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    $includes -I"$root/tobo" -I"$root/tools/levelc" -I"$here" -isystem /usr/include/SDL \
+    $sources $common -lSDL -lpcre2-8 -o "$out/${target}_fuzz"
+dict=""
+[ -f "$here/$target.dict" ] && dict="-dict=$here/$target.dict"
+cd "$out"
+# shellcheck disable=SC2086
+exec "./${target}_fuzz" -max_total_time="$seconds" -max_len=12000 -timeout=10 $dict "$@" "corpus_$target"
