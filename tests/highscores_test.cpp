@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -170,6 +171,43 @@ TEST_F(HighScoresTest, DamagedFiles)
         high_scores_load();
         EXPECT_EQ(scores(), c.expected) << c.what;
     }
+}
+
+TEST_F(HighScoresTest, ReadingStopsAtTheLimitAndTakesStorageOnce)
+{
+    // More entries than any real table: the first HIGH_SCORE_MAX_ENTRIES are
+    // read, into storage taken once for them.
+    const uint32_t n = HIGH_SCORE_MAX_ENTRIES + 10;
+    std::string bytes = le32(n);
+    bytes.reserve(4 + size_t{n} * 40);
+    for (uint32_t i = 0; i < n; ++i)
+        bytes += entry_bytes(static_cast<int32_t>(n - i), "p" + std::to_string(i));
+    ASSERT_TRUE(test_write_file(file, bytes));
+    high_scores_load();
+    ASSERT_EQ(high_scores.count, HIGH_SCORE_MAX_ENTRIES);
+    EXPECT_LT(high_scores.capacity, HIGH_SCORE_MAX_ENTRIES + 32);
+    EXPECT_EQ(high_score_at(0)->score, static_cast<int32_t>(n));
+    EXPECT_STREQ(high_score_at(HIGH_SCORE_MAX_ENTRIES - 1)->name, ("p" + std::to_string(HIGH_SCORE_MAX_ENTRIES - 1)).c_str());
+    // The count of a short file decides nothing about the storage.
+    ASSERT_TRUE(test_write_file(file, le32(0xFFFFFFFFu) + entry_bytes(3, "a")));
+    high_scores_reset();
+    high_scores_load();
+    EXPECT_EQ(scores(), (std::vector<int32_t>{3}));
+    EXPECT_LT(high_scores.capacity, 64u);
+}
+
+TEST_F(HighScoresTest, StreamsWithoutASizeAreReadToTheirEnd)
+{
+    // A stream whose size is unknown (no file behind it) still stops at its
+    // end and at the limit.
+    std::string bytes = le32(0xFFFFFFFFu) + entry_bytes(9, "a") + entry_bytes(8, "b") + "cut";
+    FILE* f = fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    high_scores_read_stream(f);
+    std::fclose(f);
+    EXPECT_EQ(scores(), (std::vector<int32_t>{9, 8}));
+    high_scores_read_stream(nullptr);
+    EXPECT_EQ(high_scores.count, 0u);
 }
 
 TEST_F(HighScoresTest, NamesFromTheFileAreTerminated)

@@ -197,15 +197,68 @@ TEST_F(PrefsTest, GarbageLinesAreIgnored)
     dyn_array_clear(&values);
 }
 
-TEST_F(PrefsTest, OverLongLineIsReadInPieces)
+TEST_F(PrefsTest, OverLongLinePlantsNothing)
 {
-    // 127 bytes fill the buffer; the rest of the line is read as a line of
-    // its own.
-    std::string head = "pref-location=" + std::string(127 - 14, 'a');
-    load(head + "pref-audio=false\n");
+    // The first 127 bytes are the line; the rest of it, however it looks,
+    // is dropped instead of being read as a line of its own.
+    const std::string value(127 - 14, 'a');
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {"a key right at the cut", "pref-audio=false"},
+        {"a key one buffer further on", std::string(127, 'b') + "pref-audio=false"},
+        {"a key after a cut inside a scrambled tail", "\xf0\xf2\xe5\xe6=\xe6\xe1\xec\xf3\xe5"},
+    };
+    for (const Case& c : cases) {
+        prefs_reset();
+        engine_settings_reset();
+        load("pref-location=" + value + c.tail + "\npref-fullscreen=false\n");
+        ASSERT_NE(location, nullptr) << c.name;
+        EXPECT_EQ(std::string(location), value) << c.name;
+        EXPECT_EQ(audio_on, 1) << c.name;
+        EXPECT_EQ(table_value("pref-audio"), nullptr) << c.name;
+        EXPECT_EQ(table_value("pref"), nullptr) << c.name;
+        EXPECT_EQ(fullscreen, 0) << c.name;  // the next line is read as usual
+    }
+}
+
+TEST_F(PrefsTest, ZeroByteOrLineEndInsideALineEndsOnlyThatLinesValue)
+{
+    std::string bytes = "pref-location=Mars";
+    bytes += '\0';
+    bytes += "pref-audio=false\n";
+    bytes += "pref-screen-name=Ann";
+    bytes += '\x80';  // a scrambled zero
+    bytes += "pref-music-volume=0.1\n";
+    bytes += "pref-fullscreen=false\n";
+    bytes += "mystery=one\x8a" "pref-bpp=8\n";  // a scrambled line feed ends a value too
+    load(bytes);
+    EXPECT_STREQ(table_value("mystery"), "one");
+    EXPECT_EQ(screen_depth, 0);
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(std::string(location), std::string(127 - 14, 'a'));
-    EXPECT_EQ(audio_on, 0);
+    EXPECT_STREQ(location, "Mars");
+    ASSERT_NE(screen_name, nullptr);
+    EXPECT_STREQ(screen_name, "Ann");
+    EXPECT_EQ(audio_on, 1);
+    EXPECT_FLOAT_EQ(music_volume, 0.75f);
+    EXPECT_EQ(fullscreen, 0);
+}
+
+TEST_F(PrefsTest, ManyUnknownKeysAreBounded)
+{
+    std::string bytes;
+    for (uint32_t i = 0; i < CONFIG_MAX_NEW_KEYS + 500; ++i)
+        bytes += "junk-" + std::to_string(i) + "=x\n";
+    bytes += "junk-3=replaced\n";  // a key already read still takes its new value
+    load(bytes);
+    dyn_array values;
+    hash_values(&prefs_table, &values);
+    EXPECT_EQ(values.count, CONFIG_MAX_NEW_KEYS);
+    dyn_array_clear(&values);
+    EXPECT_STREQ(table_value("junk-3"), "replaced");
+    EXPECT_EQ(table_value(("junk-" + std::to_string(CONFIG_MAX_NEW_KEYS)).c_str()), nullptr);
 }
 
 TEST_F(PrefsTest, HighBitBytesAreReadAsSevenBit)

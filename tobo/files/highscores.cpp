@@ -1,5 +1,8 @@
 #include "files/highscores.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +17,8 @@ dyn_array high_scores;
 namespace {
 
 constexpr int DEFAULT_COUNT = 4;
+// Entries read from the file at a time.
+constexpr size_t READ_CHUNK = 256;
 // Not sorted on purpose: the table of a first run shows 320 before 330.
 constexpr int32_t DEFAULT_SCORES[DEFAULT_COUNT] = {420, 320, 330, 101};
 constexpr const char* DEFAULT_NAMES[DEFAULT_COUNT] = {"Piet", "Ivo", "Rudolfo", "Enzo"};
@@ -75,25 +80,49 @@ char* high_scores_path()
     return path;
 }
 
-void high_scores_read(const char* path)
+void high_scores_read_stream(FILE* f)
 {
     dyn_array_reset(&high_scores);
-    FilePtr f(path ? std::fopen(path, "rb") : nullptr);
-    if (!f)
+    unsigned char buf[sizeof(HighScore) * READ_CHUNK];
+    if (!f || std::fread(buf, 1, 4, f) != 4)
         return;
-    unsigned char buf[sizeof(HighScore)];
-    if (std::fread(buf, 1, 4, f.get()) != 4)
+    // The count is believed only as far as the file and the limit go, so
+    // that a damaged count costs no more memory than the file holds.  The
+    // storage grows by doubling (taken once when the file's size is known),
+    // so reading takes time linear in the entries.
+    uint64_t count = std::min<uint64_t>(read_u32_le(buf), HIGH_SCORE_MAX_ENTRIES);
+    struct stat st {};
+    bool sized = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 4;
+    if (sized)
+        count = std::min<uint64_t>(count, static_cast<uint64_t>(st.st_size - 4) / sizeof(HighScore));
+    if (count == 0)
         return;
-    uint32_t count = read_u32_le(buf);
-    // The count is not used to reserve storage: entries are added one by one
-    // as they are read, so a damaged count can cost no more memory than the
-    // file itself holds, and a file that ends early keeps its whole entries.
-    for (uint32_t i = 0; i < count; ++i) {
-        if (std::fread(buf, 1, sizeof buf, f.get()) != sizeof buf)
+    dyn_array_reserve_rec(&high_scores, static_cast<uint32_t>(sized ? count : std::min<uint64_t>(count, READ_CHUNK)),
+                          sizeof(HighScore));
+    // A file that ends early keeps its whole entries.
+    for (uint64_t done = 0; done < count;) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(count - done, READ_CHUNK));
+        size_t got = std::fread(buf, sizeof(HighScore), want, f);
+        uint64_t needed = high_scores.count + got;
+        if (needed > high_scores.capacity)
+            dyn_array_reserve_rec(&high_scores,
+                                  static_cast<uint32_t>(std::min<uint64_t>(
+                                      std::max<uint64_t>(needed, uint64_t{high_scores.capacity} * 2), count)),
+                                  sizeof(HighScore));
+        for (size_t i = 0; i < got; ++i) {
+            HighScore e = entry_from_bytes(buf + i * sizeof(HighScore));
+            dyn_array_push_rec(&high_scores, &e, sizeof e);
+        }
+        done += got;
+        if (got < want)
             break;
-        HighScore e = entry_from_bytes(buf);
-        dyn_array_push_rec(&high_scores, &e, sizeof e);
     }
+}
+
+void high_scores_read(const char* path)
+{
+    FilePtr f(path ? std::fopen(path, "rb") : nullptr);
+    high_scores_read_stream(f.get());
 }
 
 void high_scores_load()

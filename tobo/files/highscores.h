@@ -14,12 +14,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "dyn_array.h"
 
 constexpr uint32_t HIGH_SCORE_ROWS = 12;        // entries shown and ranked against
 constexpr uint32_t HIGH_SCORE_NAME_SIZE = 32;   // bytes of a stored name, terminator included
 constexpr uint32_t HIGH_SCORE_NAME_MAX = 20;    // characters a player may type
+// Entries read from the file at most.  A table gains one entry per game
+// that ranks, so no real one comes near; past it, a damaged or hostile
+// file cannot stall the start-up or take the memory.
+constexpr uint32_t HIGH_SCORE_MAX_ENTRIES = 100000;
 constexpr const char* HIGH_SCORE_FILE = "highscores.cnf";
 
 // One entry, laid out exactly as in the file.
@@ -39,9 +44,12 @@ inline HighScore* high_score_at(uint32_t i) { return dyn_array_rec<HighScore>(&h
 // The load_data hook: reads the file; an empty result becomes the default
 // table of four entries (not written until the next save).
 void high_scores_load();
-// Reads path into the table (emptied first).  Keeps only whole entries; a
-// missing or unreadable file leaves the table empty.
+// Reads path into the table (emptied first), in time linear in the file.
+// Keeps only whole entries, and at most HIGH_SCORE_MAX_ENTRIES; a missing
+// or unreadable file leaves the table empty.
 void high_scores_read(const char* path);
+// The same from an open stream (null: an empty table).
+void high_scores_read_stream(FILE* f);
 // Writes the table to path through a temporary file; 1 on success, 0 when
 // anything failed (the old file is then left as it was).
 int high_scores_write(const char* path);

@@ -76,12 +76,27 @@ void set_text(const char* key, const char* value)
         hash_set_free(&prefs_table, key, static_cast<int32_t>(std::strlen(key) + 1), text_dup(value));
 }
 
-// Removes a trailing line feed and carriage return in place.
-void cut_line_end(char* s)
+// Ends the text at its first line feed or carriage return.  Besides the
+// line's own end, a scrambled line feed (0x8A) reads as one: the writer
+// never puts either inside a key or a value, so whatever follows it is not
+// part of one.
+void cut_line_end(char* s) { s[std::strcspn(s, "\r\n")] = 0; }
+
+// Reads the next line of f into line (CONFIG_LINE_SIZE bytes): at most
+// CONFIG_LINE_SIZE - 1 of its bytes, terminated; the rest of a longer line
+// is read and dropped, so that no part of it is taken for a line of its
+// own.  The line feed is not kept.  False at the end of the file.
+bool read_line(FILE* f, char* line)
 {
-    size_t n = std::strlen(s);
-    while (n > 0 && (s[n - 1] == '\n' || s[n - 1] == '\r'))
-        s[--n] = 0;
+    size_t n = 0;
+    int c = std::getc(f);
+    if (c == EOF)
+        return false;
+    for (; c != EOF && c != '\n'; c = std::getc(f))
+        if (n < CONFIG_LINE_SIZE - 1)
+            line[n++] = static_cast<char>(c);
+    line[n] = 0;
+    return true;
 }
 
 // Writes all of `bytes`; false when fewer were written.
@@ -92,15 +107,14 @@ bool write_all(FILE* f, const std::string& bytes)
 
 }  // namespace
 
-int config_file_read(const char* path, int mode, hash_table* table)
+int config_file_read_stream(FILE* f, int mode, hash_table* table)
 {
-    FILE* f = path ? std::fopen(path, "r") : nullptr;
-    if (!f)
-        return 0;
     char line[CONFIG_LINE_SIZE];
-    while (std::fgets(line, sizeof line, f)) {
+    uint32_t added = 0;
+    while (read_line(f, line)) {
+        // A zero byte (also a scrambled 0x80) ends the line's text there,
+        // and so does a line end.
         text_to_7bit(line, std::strlen(line));
-        // The line end is never part of a value, whatever the mode.
         cut_line_end(line);
         char* eq = std::strchr(line, '=');
         if (!eq || eq == line)
@@ -117,8 +131,23 @@ int config_file_read(const char* path, int mode, hash_table* table)
         }
         if (!key[0] || !value[0])
             continue;
-        hash_set_free(table, key, static_cast<int32_t>(std::strlen(key) + 1), text_dup(value));
+        const auto key_len = static_cast<int32_t>(std::strlen(key) + 1);
+        if (!hash_get(table, key, key_len)) {
+            if (added == CONFIG_MAX_NEW_KEYS)
+                continue;
+            ++added;
+        }
+        hash_set_free(table, key, key_len, text_dup(value));
     }
+    return 1;
+}
+
+int config_file_read(const char* path, int mode, hash_table* table)
+{
+    FILE* f = path ? std::fopen(path, "r") : nullptr;
+    if (!f)
+        return 0;
+    config_file_read_stream(f, mode, table);
     std::fclose(f);
     return 1;
 }

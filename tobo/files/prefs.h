@@ -13,13 +13,20 @@
 // config_file_read / config_file_write are general routines for such files.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+
 #include "hash.h"
 
 // Modes of config_file_read.
 constexpr int CONFIG_STRIP = 1;  // remove every space and tab in key and value
 constexpr int CONFIG_TRIM = 2;   // remove white space around key and value
-// Bytes of the line buffer: a longer line is read as several lines.
+// Bytes of the line buffer: the first 127 bytes of a line count, the rest
+// of a longer line is dropped.
 constexpr int CONFIG_LINE_SIZE = 128;
+// Keys one read adds at most (a real file has a handful); lines with further
+// new keys are skipped, so that no file can make reading it slow.
+constexpr uint32_t CONFIG_MAX_NEW_KEYS = 1024;
 
 constexpr const char* PREFS_FILE = "tamsi.cnf";
 
@@ -53,9 +60,13 @@ void prefs_apply(const char* key, const char* value);
 void prefs_reset();
 
 // Reads key=value lines of path into table (a later line replaces an earlier
-// value of the same key).  Returns 1 when the file could be opened, 0
-// otherwise (the table is then untouched).
+// value of the same key).  Bytes are read with their high bit cleared; a
+// zero byte, a carriage return or a scrambled line feed ends its line's
+// text.  Returns 1 when the file could be opened,
+// 0 otherwise (the table is then untouched).
 int config_file_read(const char* path, int mode, hash_table* table);
+// The same from an open stream, up to its end; returns 1.
+int config_file_read_stream(FILE* f, int mode, hash_table* table);
 // Writes every entry of table with a non-empty key and value as one line,
 // scrambled when `scramble` is set.  The file is replaced atomically; on
 // any failure the old file stays as it was and the result is 0, else 1.
