@@ -376,6 +376,20 @@ TEST_F(Musicgen, RootVoicePlaysChosenToneOrBassNote)
     }
 }
 
+// A bass that walks root, fifth below, third over rests: the tones go to the
+// notes in turn, rests not counted.
+TEST_F(Musicgen, RootTonesGoToTheNotesInTurn)
+{
+    Render r = render(head(60, 4) + "chords C\ninstrument b sine volume=0.2 release=0.05\n"
+                          "voice b b root octave=2 rhythm=1,-1,1,1 tones=0,-1,1\n",
+                      "walk");
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NEAR(pitch(slice(r.left, 0.2, 0.9)), 65.41, 1.5);   // C2
+    EXPECT_LT(rms(slice(r.left, 1.2, 1.9)), 0.01);             // the rest
+    EXPECT_NEAR(pitch(slice(r.left, 2.2, 2.9)), 49.0, 1.0);    // G1
+    EXPECT_NEAR(pitch(slice(r.left, 3.2, 3.9)), 82.41, 1.7);   // E2
+}
+
 // Negative rhythm values rest: two strikes in a bar of "-1,1" at 60 bpm with
 // 4 beats fall on beats 2 and 4.
 TEST_F(Musicgen, RhythmRestsLeaveSilence)

@@ -39,9 +39,10 @@
 //                      it again on each value instead, a negative value rests)
 //       STYLE root   - plays the chord's root or bass note (octave,
 //                      rhythm=beats,beats,... with negative values resting,
-//                      tones=I,J,... which chord tone each note plays: 0 the
-//                      root, 1 the next tone up, -1 the top tone an octave
-//                      down; 0 plays the named bass note of a "C/G" chord)
+//                      tones=I,J,... which chord tone each note of a chord
+//                      plays in turn, rests not counted: 0 the root, 1 the
+//                      next tone up, -1 the top tone an octave down; 0 plays
+//                      the named bass note of a "C/G" chord)
 //       STYLE arp    - walks the chord tones (octave, step=beats,
 //                      order=0,1,2,...; indices past the chord climb octaves)
 //       STYLE melody - plays the notes given by "melody" lines
@@ -362,11 +363,12 @@ void voice_notes(const Score& sc, const Voice& v, Rng& rng, std::vector<Note>& o
             break;
         case Style::root: {
             double t = 0;
+            size_t played = 0;
             for (size_t k = 0; t < slot.length - 1e-9; ++k) {
                 double r = v.rhythm[k % v.rhythm.size()];
                 double len = std::min(std::fabs(r), slot.length - t);
                 if (r > 0) {
-                    int tone = v.tones[k % v.tones.size()];
+                    int tone = v.tones[played++ % v.tones.size()];
                     int n = int(iv.size());
                     int midi;
                     if (tone == 0 && slot.chord.bass >= 0) {
