@@ -1,14 +1,17 @@
 // Benchmarks of the movie library: parsing, indexing and resolving a
 // generated library of the game's size (about 2,000 definitions in 300
-// scripts), and name lookups.
+// scripts), the same for the game's own archive, and name lookups.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "movie.h"
 #include "movie_library.h"
 #include "movie_parse.h"
+#include "wad.h"
 
 namespace {
 
@@ -101,6 +104,36 @@ void BM_ParseOnly(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond);
+
+// The library load of start-up over the game's own scripts: every script of
+// the archive parsed, the names indexed, the references linked (images and
+// sounds are not loaded).  The archive is KVX_BENCH_WAD, or data.wad in the
+// working directory (run from the build folder).
+void BM_LoadGameArchive(benchmark::State& state)
+{
+    const char* path = std::getenv("KVX_BENCH_WAD");
+    FILE* file = std::fopen(path ? path : "data.wad", "rb");
+    Wad* wad = file ? wad_open(file) : nullptr;
+    if (!wad) {
+        state.SkipWithError("no archive: run from the build folder or set KVX_BENCH_WAD");
+        if (file)
+            std::fclose(file);
+        return;
+    }
+    for (auto _ : state) {
+        movie_library_parse_wad(wad);
+        movie_index_names();
+        if (!movie_resolve_all(&movie_library, movie_lookup))
+            std::abort();
+        state.PauseTiming();
+        state.counters["definitions"] = movie_library.count;
+        movie_library_reset();
+        state.ResumeTiming();
+    }
+    wad_close(wad);
+    std::fclose(file);
+}
+BENCHMARK(BM_LoadGameArchive)->Unit(benchmark::kMillisecond);
 
 void BM_LookupIndexed(benchmark::State& state)
 {
