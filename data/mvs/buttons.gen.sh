@@ -77,6 +77,8 @@ tmp="$out.tmp"
   button .mm_maker 210 38 btn_maker quillogames.com
   echo "/** Leaves a screen: options, high scores, instructions. */"
   button .screen_back 180 46 btn_back continue
+  echo "/** Leaves the collection screens (rescued animals, treasures) for the game. */"
+  button .collection_back 280 50 btn_backtogame continue
   echo "/** Confirms the name typed in the new high score dialog. */"
   button .nhs_ok 180 46 btn_ok continue
 } >"$tmp"
