@@ -11,6 +11,8 @@ PACKAGES=(
   libode-dev libpcre2-dev libcurl4-openssl-dev
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils
+  # the level picture tool writes PNG files
+  libpng-dev
   # data pipeline: vector images, fonts, synthesised sounds, music (ImageMagick
   # above also cuts the glyph sheets)
   librsvg2-bin fonts-dejavu-core fontconfig sox vorbis-tools

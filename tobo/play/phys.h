@@ -143,9 +143,17 @@ void phys_reset();
 
 // The contact table with its plain entries: "stick" (restitution 0) for
 // bat-bat, bat-wall and wall-wall, "bounce" (restitution 1) everywhere else.
+//
+// Named slots, filled by the modules that own them through
+// phys_contact_handler_set when they start; until then they bounce:
+//   ball-ball  on_ball_ball     ball-bat    on_ball_bat     (ball)
+//   ball-wall  on_ball_wall     ball-brick  on_ball_brick   (ball)
+//   ball-shield on_ball_shield  wall-laser  on_wall_laser   (lasers, shields)
+//   brick-laser on_brick_laser                              (lasers)
+//   bat-item   on_bat_item      wall-item   on_wall_item    (items)
 void contact_handlers_reset();
-// The one place the game's modules register their handlers (on_ball_bat,
-// on_bat_item, on_brick_laser, ...): sets the entry for (a, b) and its mirror.
+// The one place the game's modules register their handlers: sets the entry
+// for (a, b) and its mirror.
 void phys_contact_handler_set(PhysKind a, PhysKind b, ContactHandler handler);
 // The plain makers of the table.
 void contact_bounce(dGeomID o1, dGeomID o2, dContact* contacts, int n);
