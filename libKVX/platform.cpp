@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include <SDL.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +146,37 @@ int file_write_atomic(const char* path, unsigned mode, bool (*write)(FILE* f, vo
         errno = err;
     }
     return ok ? 1 : 0;
+}
+
+int file_write_atomic_leftovers_remove(const char* path)
+{
+    if (!path || !*path)
+        return 0;
+    const std::string full = path;
+    const size_t slash = full.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : full.substr(0, slash == 0 ? 1 : slash);
+    const std::string base = slash == std::string::npos ? full : full.substr(slash + 1);
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return 0;
+    int removed = 0;
+    while (const dirent* e = readdir(d)) {
+        // mkstemp's six letters and digits after the name and a full stop.
+        constexpr size_t TEMP_LETTERS = 6;
+        const std::string name = e->d_name;
+        if (name.size() != base.size() + 1 + TEMP_LETTERS || name.compare(0, base.size(), base) != 0 ||
+            name[base.size()] != '.')
+            continue;
+        bool ours = true;
+        for (size_t i = base.size() + 1; i < name.size(); ++i)
+            ours = ours && std::isalnum(static_cast<unsigned char>(name[i]));
+        const std::string leftover = dir + "/" + name;
+        struct stat st {};
+        if (ours && lstat(leftover.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(leftover.c_str()) == 0)
+            ++removed;
+    }
+    closedir(d);
+    return removed;
 }
 
 char* user_name()

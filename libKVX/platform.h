@@ -34,6 +34,11 @@ void file_delete(const char* path);
 // new file's permission bits.  Returns 1 on success; on failure the old file
 // is untouched, no temporary remains, and errno tells why.
 int file_write_atomic(const char* path, unsigned mode, bool (*write)(FILE* f, void* ctx), void* ctx);
+// Removes the temporary files that file_write_atomic leaves for path when
+// the process dies during a write (path, a full stop and six letters or
+// digits, in path's folder); call it for each file before it is first read
+// or written.  Returns how many were removed.
+int file_write_atomic_leftovers_remove(const char* path);
 // New text: the account name (password database), then $USER, then
 // $USERNAME; null when none is known.
 char* user_name();

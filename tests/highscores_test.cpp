@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,15 @@ TEST_F(HighScoresTest, ReadingStopsAtTheLimitAndTakesStorageOnce)
     high_scores_load();
     EXPECT_EQ(scores(), (std::vector<int32_t>{3}));
     EXPECT_LT(high_scores.capacity, 64u);
+}
+
+TEST_F(HighScoresTest, LoadRemovesWhatACrashedSaveLeft)
+{
+    ASSERT_TRUE(test_write_file(file, le32(1) + entry_bytes(77, "kept")));
+    ASSERT_TRUE(test_write_file(file + ".9fGh2K", le32(1) + entry_bytes(5, "half")));
+    high_scores_load();
+    EXPECT_FALSE(std::filesystem::exists(file + ".9fGh2K"));
+    EXPECT_EQ(scores(), (std::vector<int32_t>{77}));
 }
 
 TEST_F(HighScoresTest, StreamsWithoutASizeAreReadToTheirEnd)

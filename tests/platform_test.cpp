@@ -156,4 +156,43 @@ TEST(Platform, AtomicWriteReplacesWholeOrNothing)
     EXPECT_EQ(file_write_atomic((dir + "/missing/x").c_str(), 0600, write_new, nullptr), 0);
 }
 
+TEST(Platform, LeftoversOfAnInterruptedAtomicWriteAreRemoved)
+{
+    std::string dir = test_temp_dir("platform-leftovers");
+    std::string path = dir + "/tamsi.cnf";
+    ASSERT_TRUE(test_write_file(path, "kept"));
+    // What a process killed inside file_write_atomic leaves behind: a real
+    // temporary made the same way, never renamed.
+    std::string tmp = path + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    ASSERT_GE(fd, 0);
+    close(fd);
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"tamsi.cnf.a1B2c3", true},
+        {"tamsi.cnf.ZZZZZZ", true},
+        {"tamsi.cnf.bak", false},       // not six letters or digits
+        {"tamsi.cnf.a1B2c", false},
+        {"tamsi.cnf.a1B2c3d", false},
+        {"tamsi.cnf.a1-2c3", false},
+        {"tamsi.cnfXa1B2c3", false},    // no full stop
+        {"other.cnf.a1B2c3", false},    // another file's
+        {"xtamsi.cnf.a1B2c3", false},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(test_write_file(dir + "/" + c.name, "x"));
+    std::filesystem::create_directory(dir + "/tamsi.cnf.DIR123");  // not a file
+    EXPECT_EQ(file_write_atomic_leftovers_remove(path.c_str()), 3);
+    EXPECT_FALSE(std::filesystem::exists(tmp));
+    for (const Case& c : cases)
+        EXPECT_EQ(std::filesystem::exists(dir + "/" + c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/tamsi.cnf.DIR123"));
+    EXPECT_EQ(test_read_file(path), "kept");
+    EXPECT_EQ(file_write_atomic_leftovers_remove((dir + "/missing/x").c_str()), 0);
+    EXPECT_EQ(file_write_atomic_leftovers_remove(nullptr), 0);
+}
+
 }  // namespace

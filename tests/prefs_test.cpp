@@ -261,6 +261,15 @@ TEST_F(PrefsTest, ManyUnknownKeysAreBounded)
     EXPECT_EQ(table_value(("junk-" + std::to_string(CONFIG_MAX_NEW_KEYS)).c_str()), nullptr);
 }
 
+TEST_F(PrefsTest, LoadRemovesWhatACrashedSaveLeft)
+{
+    ASSERT_TRUE(test_write_file(file + ".Qx7aB2", "pref-audio=false\n"));  // a save killed before its rename
+    load("pref-fullscreen=false\n");
+    EXPECT_FALSE(std::filesystem::exists(file + ".Qx7aB2"));
+    EXPECT_EQ(audio_on, 1);
+    EXPECT_EQ(fullscreen, 0);
+}
+
 TEST_F(PrefsTest, HighBitBytesAreReadAsSevenBit)
 {
     // A mixture: some bytes scrambled, some not, read as the plain text.

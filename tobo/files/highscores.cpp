@@ -128,6 +128,8 @@ void high_scores_read(const char* path)
 void high_scores_load()
 {
     char* path = high_scores_path();
+    // Read once at start-up: what a crash left of an earlier save goes now.
+    file_write_atomic_leftovers_remove(path);
     high_scores_read(path);
     pool_free(path);
     if (high_scores.count == 0)

@@ -224,6 +224,8 @@ void prefs_load()
     char* dir = app_data_dir(PLATFORM_APP_FOLDER);
     prefs_path = path_join(dir, PREFS_FILE);
     pool_free(dir);
+    // Read once at start-up: what a crash left of an earlier save goes now.
+    file_write_atomic_leftovers_remove(prefs_path);
     config_file_read(prefs_path, CONFIG_TRIM, &prefs_table);
     for (uint32_t b = 0; prefs_table.buckets && b < prefs_table.nbuckets; ++b)
         for (const hash_entry* e = prefs_table.buckets[b]; e; e = e->next)
