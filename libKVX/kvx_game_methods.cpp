@@ -275,6 +275,21 @@ Wad* engine_open_wad()
     if (!file)
         fatal_error("unknown", __FILE__, __LINE__, "Could not open wad file. ");
     the_wad = wad_open(file);
+    // Said here, where it is known, rather than later as a missing movie.
+    if (the_wad->count == 0 || the_wad->damaged) {
+        const uint32_t i = the_wad->damaged_entry;
+        const char* name = i < the_wad->count ? the_wad->entries[i]->name : nullptr;
+        const char* before = i > 0 && i <= the_wad->count ? the_wad->entries[i - 1]->name : nullptr;
+        errno = 0;  // no system call failed
+        if (the_wad->count == 0)
+            fatal_error("open_wad", __FILE__, __LINE__, "The archive data.wad is damaged: it holds no entries.");
+        else if (name)
+            fatal_error("open_wad", __FILE__, __LINE__,
+                        "The archive data.wad is damaged: entry %u (\"%s\") runs past the end of the file.", i + 1, name);
+        else
+            fatal_error("open_wad", __FILE__, __LINE__,
+                        "The archive data.wad is damaged after entry %u (\"%s\").", i, before ? before : "");
+    }
     return the_wad;
 }
 
@@ -374,7 +389,8 @@ void system_error_box(const char* text, int with_system_error)
 {
     char buf[1024];
     int err = errno;
-    if (with_system_error)
+    // errno 0: no system call failed, and no stale number is shown.
+    if (with_system_error && err != 0)
         std::snprintf(buf, sizeof buf, "%s\nSystem error [%d]: %s\n", text ? text : "", err, std::strerror(err));
     else
         std::snprintf(buf, sizeof buf, "%s", text ? text : "");

@@ -221,6 +221,7 @@ Wad* wad_open(FILE* file)
         return wad;
     wad->header = read_be32(head);
     uint64_t pos = WAD_ALIGN;
+    uint64_t indexed_to = pos;  // the end of the last whole entry
     // Every length is checked against the bytes that remain before it is
     // used, so a damaged index cannot make us allocate or read past the end.
     while (pos + ENTRY_HEAD_SIZE <= static_cast<uint64_t>(end)) {
@@ -253,7 +254,16 @@ Wad* wad_open(FILE* file)
         e->name = name;
         e->data_pos = static_cast<uint32_t>(pos);
         wad_append(wad, e);
+        if (pos + e->size > static_cast<uint64_t>(end)) {
+            wad->damaged = true;  // its data runs past the end of the file
+            wad->damaged_entry = wad->count - 1;
+        }
         pos = align8(pos + e->size);
+        indexed_to = pos;
+    }
+    if (!wad->damaged && indexed_to < static_cast<uint64_t>(end)) {
+        wad->damaged = true;  // bytes that form no whole entry
+        wad->damaged_entry = wad->count;
     }
     std::clearerr(file);
     return wad;

@@ -52,6 +52,11 @@ struct Wad {
     uint32_t capacity = 0;         // room in `entries`
     WadEntry** entries = nullptr;  // in file order
     FILE* file = nullptr;          // the archive file, shared by every stream
+    // Set when the file holds more than its index could take: a truncated
+    // entry or bytes that form no whole entry.  damaged_entry is the index
+    // of the entry where the damage lies (count when it follows the last).
+    bool damaged = false;
+    uint32_t damaged_entry = 0;
 };
 
 // The archive of the run: opened by open_wad at start-up, closed by
@@ -59,7 +64,7 @@ struct Wad {
 extern Wad* the_wad;
 
 // Reads the index of an archive file opened for binary reading.  Never
-// fails: a damaged or truncated tail ends the index.  The caller keeps
+// fails: a damaged or truncated tail ends the index and sets `damaged`.  The caller keeps
 // ownership of `file` (wad_close does not close it).  Null file: null.
 Wad* wad_open(FILE* file);
 // Releases every entry, the index and the Wad record; not the file.

@@ -190,6 +190,31 @@ TEST(WadOpen, TruncatedArchiveEndsTheIndexWhereTheDamageStarts)
     }
 }
 
+TEST(WadOpen, DamageIsReportedWithTheEntryWhereItLies)
+{
+    std::vector<Layout> layout;
+    const std::string full = build_archive({{z("first.bin"), "0123456789"}, {z("second"), "abcdefghijklmnopq"}}, &layout);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool damaged;
+        uint32_t entry;
+    };
+    const Case cases[] = {
+        {"whole", full, false, 0},
+        {"second entry's data cut", full.substr(0, layout[1].data_pos + 3), true, 1},
+        {"cut inside the second entry's head", full.substr(0, layout[1].data_pos - 12), true, 1},
+        {"junk after the last entry", full + "xyz", true, 2},
+        {"only the header", full.substr(0, 8), false, 0},
+    };
+    for (const Case& c : cases) {
+        WadFile f(c.bytes);
+        EXPECT_EQ(f.wad()->damaged, c.damaged) << c.what;
+        if (c.damaged)
+            EXPECT_EQ(f.wad()->damaged_entry, c.entry) << c.what;
+    }
+}
+
 TEST(WadOpen, LyingLengthsNeitherCrashNorReadPastTheEnd)
 {
     // A name length far beyond the file ends the index without an entry.
@@ -536,6 +561,47 @@ TEST_F(WadEngineTest, MissingDataWadIsFatal)
         << err;
     EXPECT_NE(err.find(").\n\nSystem error [2]: No such file or directory\n"), std::string::npos) << err;
     EXPECT_EQ(the_wad, nullptr);
+}
+
+TEST_F(WadEngineTest, DamagedOrEmptyDataWadSaysSoAndWhere)
+{
+    std::vector<Layout> layout;
+    const std::string full =
+        build_archive({{z("mvs/splash.kmv"), "splash"}, {z("mvs/menu.kmv"), "menu script"}}, &layout);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty", full.substr(0, 8), "Error: The archive data.wad is damaged: it holds no entries."},
+        {"cut", full.substr(0, layout[1].data_pos + 2),
+         "Error: The archive data.wad is damaged: entry 2 (\"mvs/menu.kmv\") runs past the end of the file."},
+        {"junk", full + "junk", "Error: The archive data.wad is damaged after entry 2 (\"mvs/menu.kmv\")."},
+    };
+    for (const Case& c : cases) {
+        std::string dir = test_temp_dir("wad_engine_damaged");
+        ASSERT_TRUE(test_write_file(dir + "/data.wad", c.bytes));
+        std::filesystem::current_path(dir);
+        errno = ENOENT;  // a stale error from some earlier call
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            engine_open_wad();
+        } catch (const Quit& q) {
+            status = q.status;
+        }
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
+        EXPECT_EQ(err.find("System error"), std::string::npos) << err;  // no call failed: no stale error shown
+        std::filesystem::current_path(old_dir_);
+        if (the_wad) {
+            std::fclose(the_wad->file);
+            wad_close(the_wad);
+            the_wad = nullptr;
+        }
+    }
 }
 
 }  // namespace
