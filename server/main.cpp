@@ -11,6 +11,7 @@
 #include <string>
 
 #include "qnet_codec.h"
+#include "scoreboard_names.h"
 #include "scoreboard_service.h"
 
 namespace {
@@ -54,11 +55,11 @@ void usage(FILE* to)
                  "  --help                     this text\n"
                  "\n"
                  "Point the game at it with TAMSI_SCOREBOARD_URL=http://HOST:PORT%s\n",
-                 QNET_SCRIPT_PATH, QNET_DEFAULT_PORT, QNET_KEY_ENV, static_cast<long long>(d.limits.ticket_ttl_s),
+                 SCOREBOARD_SCRIPT_PATH, SCOREBOARD_DEFAULT_PORT, SCOREBOARD_KEY_SETTING, static_cast<long long>(d.limits.ticket_ttl_s),
                  static_cast<long long>(d.limits.max_tickets), static_cast<long long>(d.limits.max_tickets_per_address),
                  d.hellos_per_minute, d.max_connections, d.max_per_address, d.idle_timeout_s, d.header_timeout_s,
                  d.body_timeout_s, static_cast<long long>(d.limits.max_points_per_second),
-                 static_cast<long long>(d.limits.score_allowance), QNET_SCRIPT_PATH);
+                 static_cast<long long>(d.limits.score_allowance), SCOREBOARD_SCRIPT_PATH);
 }
 
 // The numeric options: name, bounds, and where the value goes.
@@ -105,7 +106,7 @@ bool parse_number(const char* s, long long low, long long high, long long* out)
 int main(int argc, char** argv)
 {
     ServiceOptions options;
-    if (const char* key = std::getenv(QNET_KEY_ENV))
+    if (const char* key = std::getenv(SCOREBOARD_KEY_SETTING))
         options.key = key;
     bool db_given = false;
     for (int i = 1; i < argc; ++i) {
@@ -181,7 +182,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("tamsi-scoreboard listening on http://%s:%d%s\n", options.listen.c_str(), service_port(service),
-                QNET_SCRIPT_PATH);
+                SCOREBOARD_SCRIPT_PATH);
     std::fflush(stdout);
     int signal = 0;
     sigwait(&signals, &signal);

@@ -26,9 +26,12 @@
 #include <vector>
 
 #include "pg_cluster.h"
+#include "identity.h"
 #include "pool.h"
 #include "qnet.h"
+#include "scoreboard_names.h"
 #include "scoreboard_spawn.h"
+#include "tobo.h"
 
 namespace {
 
@@ -185,6 +188,7 @@ int64_t own_score(qnet_reply* r)
 
 int main(int argc, char** argv)
 {
+    identity_install(&tobo_identity);  // the game's scoreboard key
     LoadOptions o;
     bool help = false;
     if (!parse_options(argc, argv, &o, &help))
@@ -228,7 +232,7 @@ int main(int argc, char** argv)
         pg_cluster_stop(&cluster);
         return 1;
     }
-    std::string url = "http://127.0.0.1:" + std::to_string(port) + QNET_SCRIPT_PATH;
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + SCOREBOARD_SCRIPT_PATH;
     http_startup();
 
     std::vector<Player> players(static_cast<size_t>(player_count));

@@ -17,6 +17,7 @@
 #include <unordered_set>
 
 #include "qnet_codec.h"
+#include "scoreboard_names.h"
 
 namespace {
 
@@ -448,7 +449,7 @@ MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url, co
         // The headers are in; now the body has its own time.
         watch_set(service, connection, service->options.body_timeout_s);
         ServiceReply reply;
-        if (std::strcmp(url, QNET_SCRIPT_PATH) != 0)
+        if (std::strcmp(url, SCOREBOARD_SCRIPT_PATH) != 0)
             return answer(service, connection, refuse(&reply, 404, "path"), reply, false);
         if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0)
             return answer(service, connection, refuse(&reply, 405, "method"), reply, false);
@@ -576,7 +577,7 @@ int service_handle(Service* service, const ServiceFields& in, const std::string&
 
 Service* service_start(const ServiceOptions& options, std::string* error)
 {
-    const std::string key = options.key.empty() ? QNET_DEFAULT_KEY : options.key;
+    const std::string key = options.key.empty() ? SCOREBOARD_DEFAULT_KEY : options.key;
     if (!qnet_key_valid(key.c_str())) {
         *error = "the key must be 16 printable characters";
         return nullptr;

@@ -304,13 +304,13 @@ protected:
         ScreenFixture::SetUp();
         high_scores_reset();
         high_score_screens_reset();
-        text_entry_set_clipboard(test_clipboard);
+        display_text_set_clipboard(test_clipboard);
         clipboard_value = nullptr;
         load_script(HS_SCRIPTS);
     }
     void TearDown() override
     {
-        text_entry_set_clipboard(nullptr);
+        display_text_set_clipboard(nullptr);
         high_scores_reset();
         high_score_screens_reset();
         ScreenFixture::TearDown();
@@ -529,7 +529,10 @@ TEST_F(HighScoreScreensTest, EntryKeyCaseRulesAndSets)
         t->max_len = c.max_len;
         for (const char* p = c.typed; *p; ++p) {
             SDL_Event ev = key_event(*p, *p);
-            EXPECT_TRUE(text_entry_key(t, &ev));
+            const uint32_t before = t->text_len;
+            const bool taken = display_text_key(&ev, t);
+            // A key is taken exactly when the rules let it into the text.
+            EXPECT_EQ(taken, t->text_len > before) << *p;
         }
         EXPECT_STREQ(t->text ? t->text : "", c.result) << c.typed;
         movie_free(t);
@@ -538,14 +541,14 @@ TEST_F(HighScoreScreensTest, EntryKeyCaseRulesAndSets)
     auto* t = movie_new(MovieKind::display_text);
     SDL_Event up = key_event('a', 'a');
     up.type = SDL_KEYUP;
-    EXPECT_FALSE(text_entry_key(t, &up));
+    EXPECT_FALSE(display_text_key(&up, t));
     SDL_Event zero = key_event(SDLK_LSHIFT, 0);
-    EXPECT_FALSE(text_entry_key(t, &zero));
+    EXPECT_FALSE(display_text_key(&zero, t));
     SDL_Event a = key_event('a', 'a');
     Movie* d = movie_new(MovieKind::delay);
-    EXPECT_FALSE(text_entry_key(d, &a));
-    EXPECT_FALSE(text_entry_key(nullptr, &a));
-    EXPECT_FALSE(text_entry_key(t, nullptr));
+    EXPECT_FALSE(display_text_key(&a, d));
+    EXPECT_FALSE(display_text_key(&a, nullptr));
+    EXPECT_FALSE(display_text_key(nullptr, t));
     movie_free(d);
     movie_free(t);
 }

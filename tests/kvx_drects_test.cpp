@@ -4,13 +4,13 @@
 
 #include <SDL.h>
 #include <functional>
-#include <malloc.h>
 #include <vector>
 
 #include "kvx_drects.h"
 #include "kvx_game_methods.h"
 #include "kvx_surface.h"
 #include "kvx_xsdl.h"
+#include "pool.h"
 
 namespace {
 
@@ -311,10 +311,10 @@ TEST_F(DrectsTest, ReinitReleasesTheOldGrid)
         for (int i = 0; i < 64; ++i)
             mark_cell(i % 8, i / 8);
     });
-    size_t before = mallinfo2().uordblks;
+    const uint64_t before = pool_counters().system_bytes;
     for (int i = 0; i < 20; ++i)
         drect_init(8, 8, 800, 600);
-    size_t after = mallinfo2().uordblks;
+    const uint64_t after = pool_counters().system_bytes;
     // One grid holds 64 cells of 512 reserved records each (over 2 MB):
     // twenty kept grids would show.
     EXPECT_LT(after, before + 512 * 1024);
@@ -348,10 +348,11 @@ TEST_F(DrectsTest, SteadyFramesAllocateNothing)
     };
     for (int t = 0; t < 3; ++t)
         frame(busy(t));
-    size_t before = mallinfo2().uordblks;
+    const PoolCounters before = pool_counters();
     for (int t = 3; t < 20; ++t)
         frame(busy(t));
-    EXPECT_EQ(mallinfo2().uordblks, before);
+    EXPECT_EQ(pool_counters().system_blocks, before.system_blocks);
+    EXPECT_EQ(pool_counters().system_bytes, before.system_bytes);
 }
 
 }  // namespace

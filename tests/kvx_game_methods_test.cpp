@@ -39,10 +39,15 @@ TEST_F(GameMethodsTest, ResolutionFillsGameGapsWithEngineDefaults)
     resolve_game_methods();
     ASSERT_EQ(game_methods, &tobo_methods);
     EXPECT_EQ(game_methods->next, &engine_methods);
+    // The game's names come from its identity through the engine's hooks.
+    EXPECT_EQ(game_methods->identity, &tobo_identity);
+    EXPECT_EQ(&game_identity(), &tobo_identity);
     EXPECT_STREQ(game_methods->version(), "1.01");
-    EXPECT_STREQ(game_methods->next->version(), "1.0");  // the super call reaches the default
-    EXPECT_STREQ(game_methods->next->title(), "Quillo Games - Untitled");
     EXPECT_STREQ(game_methods->title(), "Quillo Games - Tamsi Voro");
+    EXPECT_STREQ(game_methods->short_name(), "TamsiVoro");
+    EXPECT_STREQ(game_methods->web_tag_prefix(), "tamsi");
+    // The game's super call goes through its own record to the default.
+    EXPECT_EQ(tobo_methods.next->pre_video, engine_methods.pre_video);
     EXPECT_EQ(game_methods->parse_args, engine_methods.parse_args);
     EXPECT_EQ(game_methods->init_system, engine_methods.init_system);
     // Every slot of the front record is filled.
@@ -50,6 +55,30 @@ TEST_F(GameMethodsTest, ResolutionFillsGameGapsWithEngineDefaults)
     for (size_t i = 1; i < sizeof(GameMethods) / sizeof(void*); ++i)
         EXPECT_NE(slots[i], nullptr) << "slot " << i;
     game_methods = &engine_methods;
+    identity_install(nullptr);
+}
+
+// Without a game's identity the engine names no game.
+TEST_F(GameMethodsTest, EngineDefaultsNameNoGame)
+{
+    identity_install(nullptr);
+    EXPECT_STREQ(engine_methods.title(), "Untitled");
+    EXPECT_STREQ(engine_methods.short_name(), "Untitled");
+    EXPECT_STREQ(engine_methods.version(), "1.0");
+    EXPECT_STREQ(engine_methods.web_tag_prefix(), "unknown");
+    EXPECT_TRUE(std::string(engine_methods.web_url()).ends_with("/auto.cgi"));
+}
+
+// The names the game keeps scrambled do not appear in its data as text, and
+// read back whole.
+TEST_F(GameMethodsTest, ScrambledNamesReadBackWhole)
+{
+    EXPECT_EQ(std::string(tobo_identity.title).find("Tamsi"), std::string::npos);
+    identity_install(&tobo_identity);
+    EXPECT_STREQ(identity_name(IdentityName::title), "Quillo Games - Tamsi Voro");
+    EXPECT_STREQ(identity_name(IdentityName::title), "Quillo Games - Tamsi Voro");  // cached
+    identity_install(nullptr);
+    EXPECT_STREQ(identity_name(IdentityName::title), "Untitled");
 }
 
 struct ArgsCase {

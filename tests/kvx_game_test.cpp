@@ -132,6 +132,7 @@ protected:
     {
         reset_state();
         clock_set_tick_source(nullptr);
+        main_loop_set_sleep(nullptr);
         if (test_templates) {
             movie_list_free(test_templates);
             dyn_array_free(test_templates);
@@ -296,6 +297,101 @@ TEST_F(GameLoopTest, EverySixteenthFrameIsAFullFlip)
     run_passes(1, 1);
     EXPECT_EQ(main_loop_full_flips(), 3u);
     EXPECT_EQ(full_redraw, 0);
+}
+
+// The resting loop ------------------------------------------------------------
+
+uint32_t slept_ms = 0;
+void fake_sleep(uint32_t ms)
+{
+    now_ms += ms;
+    slept_ms += ms;
+}
+
+// Runs the loop as main_loop does, passes and rests, for `ms` of test time.
+void run_resting(uint32_t ms)
+{
+    const uint32_t end = now_ms + ms;
+    while (now_ms < end) {
+        main_loop_pass();
+        main_loop_rest();
+    }
+}
+
+TEST_F(GameLoopTest, RestingLoopDrawsAtTheFrameRate)
+{
+    main_loop_set_sleep(fake_sleep);
+    scene_push(scene_new(counting_layer()));
+    main_loop_begin();
+    slept_ms = 0;
+    run_resting(1000);
+    EXPECT_NEAR(static_cast<int>(main_loop_frames_drawn()), static_cast<int>(MAIN_LOOP_FRAME_RATE), 1);
+    EXPECT_EQ(counts.updates, counts.draws);
+    EXPECT_GE(slept_ms, 990u) << "the loop slept through its second, it did not spin";
+    // More update passes per frame: the same frames, more updates between them.
+    updates_per_frame = 2;
+    const uint32_t frames = main_loop_frames_drawn();
+    const int updates = counts.updates;
+    run_resting(1000);
+    EXPECT_NEAR(static_cast<int>(main_loop_frames_drawn() - frames), static_cast<int>(MAIN_LOOP_FRAME_RATE), 1);
+    EXPECT_NEAR(counts.updates - updates, 2 * static_cast<int>(MAIN_LOOP_FRAME_RATE), 2);
+}
+
+TEST_F(GameLoopTest, RestAfterAStackChangeIsNone)
+{
+    main_loop_set_sleep(fake_sleep);
+    scene_push(scene_new(counting_layer()));
+    main_loop_begin();
+    update_action = [] {
+        update_action = nullptr;
+        scene_push(scene_new(counting_layer()));
+    };
+    now_ms += 5;
+    main_loop_pass();
+    EXPECT_EQ(main_loop_rest(), 0u);  // the changed stack is updated at once
+    main_loop_pass();
+    EXPECT_GT(main_loop_rest(), 0u);
+    // A loop that fell far behind runs its next pass at once, then keeps its
+    // pace from there instead of racing to catch up.
+    now_ms += 500;
+    main_loop_pass();
+    EXPECT_EQ(main_loop_rest(), 0u);
+    main_loop_pass();
+    const uint32_t rest = main_loop_rest();
+    EXPECT_GE(rest, 1000 / MAIN_LOOP_FRAME_RATE);
+    EXPECT_LE(rest, 1000 / MAIN_LOOP_FRAME_RATE + 1);
+}
+
+// A frame that shows what the last one showed is counted but not rendered;
+// a screen with something moving renders every frame.
+TEST_F(GameLoopTest, UnchangedFramesAreNotRendered)
+{
+    open_display(800, 600);
+    parse_templates("fill-rect Still { -pos (100, 100) -rect (50, 50) }\n"
+                    "tween-linear Mover { -from (0, 300) -to (800, 300) -dur 8s fill-rect { -rect (20, 20) } }");
+    ASSERT_NE(test_templates, nullptr);
+    main_loop_set_sleep(fake_sleep);
+    scene_push(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, movie_instance(find_test_movie("Still")))));
+    main_loop_begin();
+    run_resting(1000);
+    EXPECT_GE(main_loop_frames_drawn(), MAIN_LOOP_FRAME_RATE - 1);
+    EXPECT_LE(main_loop_frames_rendered(), 2u) << "only the first frame differs from the last";
+    EXPECT_GE(main_loop_full_flips(), 2u) << "the display is still refreshed now and then";
+
+    scene_replace(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, movie_instance(find_test_movie("Mover")))));
+    const uint32_t frames = main_loop_frames_drawn(), rendered = main_loop_frames_rendered();
+    run_resting(1000);
+    EXPECT_EQ(main_loop_frames_rendered() - rendered, main_loop_frames_drawn() - frames);
+
+    // An expose repaints even an unchanged screen.
+    scene_replace(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, movie_instance(find_test_movie("Still")))));
+    run_resting(200);
+    const uint32_t before = main_loop_frames_rendered();
+    run_resting(200);
+    EXPECT_EQ(main_loop_frames_rendered(), before);
+    full_redraw = 1;
+    run_resting(20);
+    EXPECT_EQ(main_loop_frames_rendered(), before + 1);
 }
 
 TEST_F(GameLoopTest, QuickFrameRateWindowsThenTheLongOne)

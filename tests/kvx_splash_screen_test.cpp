@@ -46,7 +46,7 @@ const char* test_short_name = "Untitled";
 int record_preload()
 {
     events.emplace_back("preload");
-    return game_methods->next->preload();
+    return test_methods.next->preload();
 }
 void record_post_preload() { events.emplace_back("post_preload"); }
 void record_splash_done() { events.emplace_back("splash_done"); }

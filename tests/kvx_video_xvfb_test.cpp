@@ -183,8 +183,8 @@ TEST_F(XvfbVideoTest, FrameOnTheDisplaySurface)
 
 TEST_F(XvfbVideoTest, FlippedAndDirtyRectangleFramesReachTheWindow)
 {
-    if (std::system("command -v import >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "imagemagick's import is not installed";
+    ASSERT_EQ(std::system("command -v import >/dev/null 2>&1"), 0)
+        << "imagemagick's import is missing (scripts/setup.sh installs it)";
     // A window's first frames may be presented before the server has
     // mapped it: flip until the frame is seen once.
     render(200, 150);

@@ -571,6 +571,14 @@ TEST_F(XsdlTest, CalcSrcDestRectsRefusesNullSurfaces)
         ::testing::ExitedWithCode(1), "_xSDL_calc_src_dest_rects: passed NULL surface\\(s\\)\\.");
 }
 
+TEST_F(XsdlTest, UnknownRecordKindIsFatal)
+{
+    Image target(make_rgba(4, 4));
+    draw_fill(0, 0, 2, 2, &target, 0xFFFFFFFF, 0, 1, 0, 0);
+    dyn_array_rec<DrawRecord>(&draw_list, 0)->kind = 9;
+    EXPECT_EXIT(draw_list_render(&draw_list), ::testing::ExitedWithCode(1), "unknown draw record kind 9");
+}
+
 TEST_F(XsdlTest, AverageColor)
 {
     Image img(make_rgba(9, 9));

@@ -28,8 +28,9 @@ protected:
     {
         ScreenFixture::SetUp();
         ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
-        if (access("data.wad", R_OK) != 0)
-            GTEST_SKIP() << "build the data_wad target first";
+        // The game's archive is part of the build: a missing one is a broken
+        // build, not a reason to skip.
+        ASSERT_EQ(access("data.wad", R_OK), 0) << "data.wad is missing from " << KVX_TEST_BINARY_DIR;
         game_methods = &engine_methods;
         resolve_game_methods();
         prefs_reset();

@@ -631,11 +631,18 @@ TEST_F(MovieParse, ParsesLengthWithoutTerminatorsAndEmbeddedBytes)
     EXPECT_EQ(movie_parse_buffer(nullptr, 0, "none"), nullptr);
 }
 
-TEST(MovieParseDeath, BracketEndsTheProgramWithStatus2)
+// A stray bracket is recorded with its file and line and abandons the file;
+// the program goes on (start-up then stops on the recorded errors).
+TEST_F(MovieParse, BracketIsRecordedAndAbandonsTheFile)
 {
-    const char text[] = "delay { -dur 1 } [\0";
-    EXPECT_EXIT(movie_parse_buffer(text, sizeof text, "jam.kmv"), ::testing::ExitedWithCode(2),
-                "flex scanner jammed");
+    const char text[] = "delay { -dur 1 }\n[\0";
+    EXPECT_EQ(movie_parse_buffer(text, sizeof text, "jam.kmv"), nullptr);
+    ASSERT_TRUE(engine_errors_pending());
+    const auto* first = dyn_array_rec<EngineError>(engine_errors(), 0);
+    EXPECT_NE(std::string(first->text).find("flex scanner jammed in file jam.kmv near line 2"), std::string::npos)
+        << first->text;
+    EXPECT_STREQ(first->file, "jam.kmv");
+    EXPECT_EQ(first->line, 2);
 }
 
 TEST_F(MovieParse, BracketsInsideStringsAndCommentsAreText)

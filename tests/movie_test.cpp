@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "movie.h"
@@ -126,6 +127,120 @@ TEST_F(MovieTest, InstanceIsADeepCopyWithTheInstanceFlag)
     ASSERT_NE(tx->cursor, nullptr);
     EXPECT_NE(tx->cursor, tt->cursor);
     movie_free(inst);
+}
+
+// Byte ranges of a record that instancing gives values of its own: the
+// pointers it copies or clears, the flags and the display-text's run state.
+struct Span {
+    size_t at, size;
+};
+
+template <typename T>
+std::vector<Span> own_fields()
+{
+    static const T probe{};
+    const auto* base = reinterpret_cast<const char*>(&probe);
+#define SPAN(T, field) \
+    Span{static_cast<size_t>(reinterpret_cast<const char*>(&probe.field) - base), sizeof(probe.field)}
+    std::vector<Span> v = {SPAN(Movie, kind), SPAN(Movie, name), SPAN(Movie, flags), SPAN(Movie, modifiers),
+                           SPAN(Movie, doc)};
+    if constexpr (std::is_base_of_v<MovieContainer, T>)
+        v.insert(v.end(), {SPAN(MovieContainer, children), SPAN(MovieContainer, cargo)});
+    if constexpr (std::is_same_v<T, MovieReference>)
+        v.push_back(SPAN(MovieReference, target));
+    if constexpr (std::is_same_v<T, MovieBox>)
+        v.insert(v.end(), {SPAN(MovieBox, child), SPAN(MovieBox, cargo)});
+    if constexpr (std::is_same_v<T, MovieDisplay>)
+        v.insert(v.end(), {SPAN(MovieDisplay, surface), SPAN(MovieDisplay, image)});
+    if constexpr (std::is_same_v<T, MovieReport>)
+        v.push_back(SPAN(MovieReport, command));
+    if constexpr (std::is_same_v<T, MovieCargo>)
+        v.push_back(SPAN(MovieCargo, slots));
+    if constexpr (std::is_same_v<T, MovieTweenBezier>)
+        v.insert(v.end(), {SPAN(MovieTweenBezier, segments), SPAN(MovieTweenBezier, owns_segments)});
+    if constexpr (std::is_same_v<T, MovieGlyphSet>)
+        v.push_back(SPAN(MovieGlyphSet, glyphs));
+    if constexpr (std::is_same_v<T, MovieDisplayText>)
+        v.insert(v.end(), {SPAN(MovieDisplayText, text), SPAN(MovieDisplayText, allowed),
+                           SPAN(MovieDisplayText, glyph_set), SPAN(MovieDisplayText, cursor),
+                           SPAN(MovieDisplayText, cursor_pos), SPAN(MovieDisplayText, shown),
+                           SPAN(MovieDisplayText, laid_out)});
+    if constexpr (std::is_same_v<T, MovieSound>)
+        v.insert(v.end(), {SPAN(MovieSound, snd_id), SPAN(MovieSound, file)});
+    if constexpr (std::is_same_v<T, MovieMusic>)
+        v.push_back(SPAN(MovieMusic, file));
+    if constexpr (std::is_same_v<T, MovieWait>)
+        v.push_back(SPAN(MovieWait, command));
+    return v;
+}
+#undef SPAN
+
+// Every other byte of an instance equals its template's: a template whose
+// plain fields all hold an unusual pattern is copied exactly, whatever
+// fields a kind has now or gets later.
+template <typename T>
+void expect_instance_equals_template()
+{
+    const MovieKind kind = MovieKindOf<T>::kind;
+    Movie* t = movie_new(kind);
+    std::vector<bool> own(sizeof(T), false);
+    for (const Span& f : own_fields<T>())
+        for (size_t i = 0; i < f.size; ++i)
+            own[f.at + i] = true;
+    auto* bytes = reinterpret_cast<unsigned char*>(t);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        if (!own[i])
+            bytes[i] = static_cast<unsigned char>(0x5A ^ i);
+    Movie* m = movie_instance(t);
+    const auto* copy = reinterpret_cast<const unsigned char*>(m);
+    size_t differ = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        if (!own[i] && copy[i] != bytes[i]) {
+            ADD_FAILURE() << movie_kind_name(kind) << ": byte " << i << " of the record was not copied";
+            if (++differ == 4)
+                break;
+        }
+    EXPECT_EQ(m->kind, kind);
+    EXPECT_TRUE(m->flags & MOVIE_INSTANCE);
+    movie_free(m);
+    movie_free(t);
+}
+
+TEST_F(MovieTest, InstanceOfEveryKindEqualsItsTemplate)
+{
+    expect_instance_equals_template<MovieReference>();
+    expect_instance_equals_template<MovieBox>();
+    expect_instance_equals_template<MovieParallel>();
+    expect_instance_equals_template<MovieFork>();
+    expect_instance_equals_template<MovieMouseAction>();
+    expect_instance_equals_template<MovieSequence>();
+    expect_instance_equals_template<MovieDisplay>();
+    expect_instance_equals_template<MovieFillRect>();
+    expect_instance_equals_template<MovieReport>();
+    expect_instance_equals_template<MovieCargo>();
+    expect_instance_equals_template<MovieTweenLinear>();
+    expect_instance_equals_template<MovieTweenBezier>();
+    expect_instance_equals_template<MovieTweenAlpha>();
+    expect_instance_equals_template<MovieTweenColor>();
+    expect_instance_equals_template<MovieDelay>();
+    expect_instance_equals_template<MovieGlyphSet>();
+    expect_instance_equals_template<MovieDisplayText>();
+    expect_instance_equals_template<MovieSound>();
+    expect_instance_equals_template<MovieMusic>();
+    expect_instance_equals_template<MovieWait>();
+}
+
+// The field an earlier copy lost: a re-instanced name field keeps its limit.
+TEST_F(MovieTest, InstanceKeepsTheTextLengthLimit)
+{
+    Movie* t = movie_new(MovieKind::display_text);
+    movie_as<MovieDisplayText>(t)->max_len = 20;
+    Movie* once = movie_instance(t);
+    Movie* twice = movie_instance(once);
+    EXPECT_EQ(movie_as<MovieDisplayText>(twice)->max_len, 20u);
+    movie_free(twice);
+    movie_free(once);
+    movie_free(t);
 }
 
 TEST_F(MovieTest, MonadIsInstancedOnce)

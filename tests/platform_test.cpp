@@ -67,8 +67,9 @@ TEST(Platform, AppDataDirCreatesTheWholeChain)
     EnvGuard xdg("XDG_DATA_HOME");
     std::string root = test_temp_dir("platform-appdata") + "/missing/deeper";
     setenv("XDG_DATA_HOME", root.c_str(), 1);
-    std::string dir = take(app_data_dir(PLATFORM_APP_FOLDER));
-    EXPECT_EQ(dir, root + "/" + PLATFORM_APP_FOLDER);
+    constexpr const char* folder = "some-maker/some-game";
+    std::string dir = take(app_data_dir(folder));
+    EXPECT_EQ(dir, root + "/" + folder);
     EXPECT_TRUE(is_dir(dir));
     EXPECT_EQ(make_dirs(dir.c_str()), 0);  // an existing folder reports 0
 }

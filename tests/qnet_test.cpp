@@ -15,10 +15,23 @@
 #include <vector>
 
 #include "hash.h"
+#include "identity.h"
 #include "pool.h"
 #include "text.h"
 
+#include "scoreboard_names.h"
+#include "tobo.h"
+
 namespace {
+
+// The scoreboard's address, key and settings come from the game's identity.
+class GameIdentityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { identity_install(&tobo_identity); }
+    void TearDown() override { identity_install(nullptr); }
+};
+const ::testing::Environment* const game_identity_environment =
+    ::testing::AddGlobalTestEnvironment(new GameIdentityEnvironment);
 
 std::string take(char* s)
 {
@@ -137,7 +150,7 @@ TEST(QnetCodec, ScrambleSwapsHalvesThenXorsWithTheKey)
 
 TEST(QnetCodec, KeyValidity)
 {
-    EXPECT_TRUE(qnet_key_valid(QNET_DEFAULT_KEY));
+    EXPECT_TRUE(qnet_key_valid(SCOREBOARD_DEFAULT_KEY));
     EXPECT_TRUE(qnet_key_valid("0123456789abcdef"));
     EXPECT_TRUE(qnet_key_valid("                "));
     EXPECT_FALSE(qnet_key_valid(nullptr));
@@ -362,7 +375,7 @@ protected:
         if (fx.daemon)
             MHD_stop_daemon(fx.daemon);
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(fx.port) + QNET_SCRIPT_PATH; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(fx.port) + SCOREBOARD_SCRIPT_PATH; }
     void answer(int status, const std::string& type, const std::string& body)
     {
         std::lock_guard<std::mutex> guard(fx.lock);
@@ -646,18 +659,18 @@ TEST_F(QnetClient, ExitPathSaysGoodbyeFreesTheLiveConnectionAndStopsHttp)
 TEST(QnetSettings, KeyAndAddress)
 {
     EXPECT_TRUE(qnet_set_key(nullptr));
-    EXPECT_STREQ(qnet_key(), QNET_DEFAULT_KEY);
+    EXPECT_STREQ(qnet_key(), SCOREBOARD_DEFAULT_KEY);
     EXPECT_FALSE(qnet_set_key("short"));
-    EXPECT_STREQ(qnet_key(), QNET_DEFAULT_KEY);
+    EXPECT_STREQ(qnet_key(), SCOREBOARD_DEFAULT_KEY);
     EXPECT_TRUE(qnet_set_key("ABCDEFGHIJKLMNOP"));
     EXPECT_STREQ(qnet_key(), "ABCDEFGHIJKLMNOP");
     qnet_set_key(nullptr);
 
-    unsetenv(QNET_URL_ENV);
-    EXPECT_STREQ(qnet_scoreboard_url(), QNET_DEFAULT_URL);
-    setenv(QNET_URL_ENV, "http://scores.example:9000/qnet/tamsi-voro.cgi", 1);
+    unsetenv(SCOREBOARD_URL_SETTING);
+    EXPECT_STREQ(qnet_scoreboard_url(), SCOREBOARD_DEFAULT_URL);
+    setenv(SCOREBOARD_URL_SETTING, "http://scores.example:9000/qnet/tamsi-voro.cgi", 1);
     EXPECT_STREQ(qnet_scoreboard_url(), "http://scores.example:9000/qnet/tamsi-voro.cgi");
-    unsetenv(QNET_URL_ENV);
+    unsetenv(SCOREBOARD_URL_SETTING);
 }
 
 TEST(QnetUnavailable, EveryCallIsANoOp)

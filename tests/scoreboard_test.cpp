@@ -20,11 +20,15 @@
 #include <tuple>
 #include <vector>
 
+#include "identity.h"
 #include "pool.h"
 #include "qnet.h"
 #include "../server/scoreboard_spawn.h"
 #include "test_support.h"
 #include "text.h"
+
+#include "scoreboard_names.h"
+#include "tobo.h"
 
 #ifndef SCOREBOARD_BINARY
 #define SCOREBOARD_BINARY KVX_TEST_BINARY_DIR "/server/tamsi-scoreboard"
@@ -34,6 +38,15 @@
 #endif
 
 namespace {
+
+// The scoreboard's address, key and settings come from the game's identity.
+class GameIdentityEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { identity_install(&tobo_identity); }
+    void TearDown() override { identity_install(nullptr); }
+};
+const ::testing::Environment* const game_identity_environment =
+    ::testing::AddGlobalTestEnvironment(new GameIdentityEnvironment);
 
 // A running service process.
 struct ServiceProcess {
@@ -59,7 +72,7 @@ struct ServiceProcess {
         pid = -1;
     }
     ~ServiceProcess() { stop(SIGKILL); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + QNET_SCRIPT_PATH; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port) + SCOREBOARD_SCRIPT_PATH; }
 };
 
 std::string take(char* s)

@@ -448,11 +448,12 @@ TEST(WadSelect, ReturnsMatchingEntriesInArchiveOrder)
     }
 }
 
+// A bad pattern is a fatal error like any other (message box, quit hooks).
 TEST(WadSelectDeathTest, PatternThatDoesNotCompileExitsWithOne)
 {
     WadFile f(build_archive({{z("a"), "a"}}));
     EXPECT_EXIT(wad_select(f.wad(), "mvs/(.kmv"), testing::ExitedWithCode(1),
-                "pcre_compile failed for text \"mvs/\\(\\.kmv\" at offset 9\\. error was: \"missing closing "
+                "Error: pcre_compile failed for text \"mvs/\\(\\.kmv\" at offset 9\\. error was: \"missing closing "
                 "parenthesis\"");
 }
 
@@ -557,7 +558,7 @@ TEST_F(WadEngineTest, MissingDataWadIsFatal)
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.rfind("Error: Could not open wad file.  (in function unknown in libKVX/kvx_game_methods.cpp:", 0), 0u)
+    EXPECT_EQ(err.rfind("Error: Could not open wad file.  (in function unknown in libKVX/app/kvx_game_methods.cpp:", 0), 0u)
         << err;
     EXPECT_NE(err.find(").\n\nSystem error [2]: No such file or directory\n"), std::string::npos) << err;
     EXPECT_EQ(the_wad, nullptr);

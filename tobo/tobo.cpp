@@ -1,7 +1,5 @@
 #include "tobo.h"
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 
 #include "pool.h"
@@ -9,6 +7,7 @@
 #include "files/highscores.h"
 #include "files/prefs.h"
 #include "play/play_start.h"
+#include "scoreboard_names.h"
 #include "screens/menu.h"
 
 GameMethods tobo_methods;
@@ -16,42 +15,28 @@ GameMethods tobo_methods;
 namespace {
 
 // The game's names are kept scrambled in the binary (a casual `strings`
-// shows none of them) and unscrambled once, on first use.
-constexpr unsigned char NAME_KEY = 0x5a;
-
-template <size_t N>
-struct ScrambledText {
-    std::array<char, N> bytes{};
-    mutable std::array<char, N> plain{};
-    mutable bool ready = false;
-
-    consteval explicit ScrambledText(const char (&text)[N])
-    {
-        for (size_t i = 0; i + 1 < N; ++i)
-            bytes[i] = static_cast<char>(text[i] ^ NAME_KEY);
-    }
-    const char* get() const
-    {
-        if (!ready) {
-            for (size_t i = 0; i + 1 < N; ++i)
-                plain[i] = static_cast<char>(bytes[i] ^ NAME_KEY);
-            plain[N - 1] = 0;
-            ready = true;
-        }
-        return plain.data();
-    }
-};
-
-constexpr ScrambledText title_text("Quillo Games - Tamsi Voro");
-constexpr ScrambledText short_name_text("TamsiVoro");
-constexpr ScrambledText tag_prefix_text("tamsi");
+// shows none of them); the engine unscrambles each on first use.
+constexpr unsigned char NAME_KEY = 0xA5;
+constexpr auto title_text = identity_scramble("Quillo Games - Tamsi Voro", NAME_KEY);
+constexpr auto short_name_text = identity_scramble("TamsiVoro", NAME_KEY);
+constexpr auto tag_prefix_text = identity_scramble("tamsi", NAME_KEY);
 
 }  // namespace
 
-const char* tobo_title() { return title_text.get(); }
-const char* tobo_short_name() { return short_name_text.get(); }
-const char* tobo_version() { return "1.01"; }
-const char* tobo_web_tag_prefix() { return tag_prefix_text.get(); }
+const GameIdentity tobo_identity = {
+    .title = title_text.data(),
+    .short_name = short_name_text.data(),
+    .web_tag_prefix = tag_prefix_text.data(),
+    .name_key = NAME_KEY,
+    .version = "1.01",
+    .maker = "Quillo Games",
+    .web_url = "http://www.quillogames.example/auto.cgi",
+    .user_folder = "quillo-games/tamsi-voro",
+    .scoreboard_url_setting = SCOREBOARD_URL_SETTING,
+    .scoreboard_key_setting = SCOREBOARD_KEY_SETTING,
+    .scoreboard_url = SCOREBOARD_DEFAULT_URL,
+    .scoreboard_key = SCOREBOARD_DEFAULT_KEY,
+};
 
 void tobo_save_state() { prefs_save(); }
 
@@ -79,7 +64,7 @@ void tobo_early_init()
 // that the game has one.
 void tobo_pre_video()
 {
-    game_methods->next->pre_video();
+    tobo_methods.next->pre_video();
     icon_resource = 102;
 }
 
@@ -89,12 +74,9 @@ void register_game_methods()
     tobo_methods.next = game_methods;
     game_methods = &tobo_methods;
 
+    tobo_methods.identity = &tobo_identity;
     tobo_methods.early_init = tobo_early_init;
     tobo_methods.pre_video = tobo_pre_video;
-    tobo_methods.title = tobo_title;
-    tobo_methods.short_name = tobo_short_name;
-    tobo_methods.version = tobo_version;
-    tobo_methods.web_tag_prefix = tobo_web_tag_prefix;
     tobo_methods.load_config = prefs_load;
     tobo_methods.load_data = high_scores_load;
     tobo_methods.save_state = tobo_save_state;

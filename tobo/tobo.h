@@ -1,7 +1,8 @@
 // The game object: Tamsi Voro's hooks into the engine.
 //
 // register_game_methods chains the game's record in front of the engine's;
-// hooks the game leaves empty run the engine's defaults.
+// hooks the game leaves empty run the engine's defaults.  The game's names
+// (title, maker, per-user folder, scoreboard) are its identity record.
 #pragma once
 
 #include "kvx_game_methods.h"
@@ -9,10 +10,9 @@
 // The game's record of hooks (filled by register_game_methods).
 extern GameMethods tobo_methods;
 
-const char* tobo_title();
-const char* tobo_short_name();
-const char* tobo_version();
-const char* tobo_web_tag_prefix();
+// The game's names, handed to the engine through the game object.
+extern const GameIdentity tobo_identity;
+
 // The save_state hook: writes the preferences.
 void tobo_save_state();
 // Pre-warms the block pool (the early_init hook).

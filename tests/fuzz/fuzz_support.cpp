@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kvx_game_methods.h"
-#include "movie_library.h"
+#include "errors.h"
+#include "fatal.h"
 #include "pool.h"
 #include "wad.h"
 

@@ -14,9 +14,10 @@ mkdir -p "$out/corpus_movie"
 cp -n "$here"/corpus_movie/* "$out/corpus_movie/" 2>/dev/null || true
 lib="$root/libKVX"
 ${CXX:-clang++} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$lib" -isystem /usr/include/SDL \
+    -I"$lib/base" -I"$lib/resources" -I"$lib/render" -I"$lib/movies" -isystem /usr/include/SDL \
     "$here/movie_parse_fuzz.cpp" "$here/fuzz_support.cpp" \
-    "$lib/movie.cpp" "$lib/movie_parse.cpp" "$lib/dyn_array.cpp" "$lib/text.cpp" "$lib/hash.cpp" \
+    "$lib/movies/movie.cpp" "$lib/movies/movie_parse.cpp" "$lib/base/dyn_array.cpp" "$lib/base/text.cpp" \
+    "$lib/base/hash.cpp" \
     -o "$out/movie_parse_fuzz"
 cd "$out"
 exec ./movie_parse_fuzz -max_total_time="$seconds" -max_len=4096 -timeout=10 \

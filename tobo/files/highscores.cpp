@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "pool.h"
 #include "text.h"
+#include "tobo.h"
 
 dyn_array high_scores;
 
@@ -74,7 +75,7 @@ void build_defaults()
 
 char* high_scores_path()
 {
-    char* dir = app_data_dir(PLATFORM_APP_FOLDER);
+    char* dir = app_data_dir(tobo_identity.user_folder);
     char* path = path_join(dir, HIGH_SCORE_FILE);
     pool_free(dir);
     return path;

@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "pool.h"
 #include "text.h"
+#include "tobo.h"
 
 hash_table prefs_table;
 char* prefs_path = nullptr;
@@ -24,7 +25,8 @@ namespace {
 constexpr int PREFS_BUCKETS = 43;
 constexpr const char* WHITE_SPACE = " \t";
 
-// The setting a known key feeds.
+// The setting a known key feeds.  PREF_KEYS is the one table both reading
+// (prefs_apply) and writing (prefs_save) go by.
 enum class PrefKind { depth, flag, volume, text };
 
 struct PrefKey {
@@ -74,6 +76,23 @@ void set_text(const char* key, const char* value)
         hash_delete_free(&prefs_table, key, static_cast<int32_t>(std::strlen(key) + 1));
     else
         hash_set_free(&prefs_table, key, static_cast<int32_t>(std::strlen(key) + 1), text_dup(value));
+}
+
+// The value a known key is saved with (the text form prefs_apply reads);
+// null for an unset text.  Number forms live in text_format's buffer.
+const char* pref_text(const PrefKey& k)
+{
+    switch (k.kind) {
+    case PrefKind::depth:
+        return text_format("%d", *k.flag);
+    case PrefKind::flag:
+        return *k.flag ? "true" : "false";
+    case PrefKind::volume:
+        return text_format("%.3f", static_cast<double>(*k.volume));
+    case PrefKind::text:
+        return *k.text;
+    }
+    return nullptr;
 }
 
 // Ends the text at its first line feed or carriage return.  Besides the
@@ -221,7 +240,7 @@ void prefs_load()
     if (!prefs_table.buckets)
         hash_init(&prefs_table, PREFS_BUCKETS);
     pool_free(prefs_path);
-    char* dir = app_data_dir(PLATFORM_APP_FOLDER);
+    char* dir = app_data_dir(tobo_identity.user_folder);
     prefs_path = path_join(dir, PREFS_FILE);
     pool_free(dir);
     // Read once at start-up: what a crash left of an earlier save goes now.
@@ -237,17 +256,12 @@ void prefs_load()
 void prefs_save()
 {
     if (!prefs_path) {
-        char* dir = app_data_dir(PLATFORM_APP_FOLDER);
+        char* dir = app_data_dir(tobo_identity.user_folder);
         prefs_path = path_join(dir, PREFS_FILE);
         pool_free(dir);
     }
-    set_text(PREF_BPP, text_format("%d", screen_depth));
-    set_text(PREF_FULLSCREEN, fullscreen ? "true" : "false");
-    set_text(PREF_AUDIO, audio_on ? "true" : "false");
-    set_text(PREF_MUSIC_VOLUME, text_format("%.3f", static_cast<double>(music_volume)));
-    set_text(PREF_EFFECTS_VOLUME, text_format("%.3f", static_cast<double>(effects_volume)));
-    set_text(PREF_SCREEN_NAME, screen_name);
-    set_text(PREF_LOCATION, location);
+    for (const PrefKey& k : PREF_KEYS)
+        set_text(k.key, pref_text(k));
     set_hidden(prefs_path, 0);
     if (!config_file_write(prefs_path, &prefs_table, 1))
         FATAL("Could not write to rc file");

@@ -5,16 +5,17 @@
 #include "play/phys.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
+#include "tobo.h"
 
 void play_create_world()
 {
-    game_methods->next->post_system();
+    tobo_methods.next->post_system();
     phys_init();
 }
 
 void play_load_data()
 {
-    game_methods->next->post_preload();
+    tobo_methods.next->post_preload();
     levels_load_all();
     bricks_init();
     palette_load();

@@ -7,8 +7,6 @@
 #include "kvx_movie_play.h"
 #include "movie.h"
 #include "movie_text.h"
-#include "platform.h"
-#include "pool.h"
 #include "scene.h"
 #include "text.h"
 
@@ -16,10 +14,6 @@
 #include "screens/menu.h"
 
 namespace {
-
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_DELETE = 127;
 
 // The name entry dialog, from enter_high_score until its finish.
 struct NameEntry {
@@ -30,8 +24,6 @@ struct NameEntry {
     int accept_continue = 0;
 };
 NameEntry entry;
-
-char* (*clipboard_source)() = clipboard_text;
 
 Movie* row_element(Movie* root, const char* format, uint32_t row)
 {
@@ -85,12 +77,11 @@ void entry_finish()
 
 void entry_event(const SDL_Event* ev)
 {
-    if (is_quit_event(ev) || (ev->type == SDL_KEYDOWN && ev->key.keysym.sym == KEY_ENTER)) {
+    if (is_quit_event(ev) || (ev->type == SDL_KEYDOWN && ev->key.keysym.sym == SDLK_RETURN)) {
         entry_finish();
         return;
     }
-    if (ev->type == SDL_KEYDOWN)
-        text_entry_key(entry.name_text, ev);
+    display_text_key(ev, entry.name_text);
 }
 
 void entry_update(MovieClock* clock)
@@ -123,61 +114,7 @@ void entry_reports(dyn_array* reports)
     }
 }
 
-// The case rule of a text in entry mode.
-int entry_case(const MovieDisplayText* t, int c)
-{
-    if (t->text_flags & TEXT_LOWERCASE)
-        return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-    if (t->text_flags & TEXT_UPPERCASE)
-        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-    return c;
-}
-
-bool entry_allows(const MovieDisplayText* t, int c)
-{
-    if (c <= 0)
-        return false;
-    return !t->allowed || std::strchr(t->allowed, c) != nullptr;
-}
-
-bool entry_full(const MovieDisplayText* t) { return t->max_len != 0 && t->text_len >= t->max_len; }
-
 }  // namespace
-
-void text_entry_set_clipboard(char* (*source)()) { clipboard_source = source ? source : clipboard_text; }
-
-bool text_entry_key(Movie* element, const SDL_Event* ev)
-{
-    auto* t = movie_if<MovieDisplayText>(element);
-    if (!t || !ev || ev->type != SDL_KEYDOWN)
-        return false;
-    int c = ev->key.keysym.unicode;
-    if (c == 0 || c >= 128)
-        return false;
-    int sym = ev->key.keysym.sym;
-    if (is_paste_event(ev)) {
-        char* clip = clipboard_source();
-        for (const char* p = clip; p && *p && !entry_full(t); ++p) {
-            int pc = static_cast<unsigned char>(*p);
-            // Without a set of its own, a text still takes no control
-            // characters or bytes past 7 bits from the clipboard.
-            if (!t->allowed && (pc < 32 || pc >= 127))
-                continue;
-            pc = entry_case(t, pc);
-            if (entry_allows(t, pc))
-                display_text_append_char(element, pc);
-        }
-        pool_free(clip);
-    } else if (sym == KEY_BACKSPACE || sym == KEY_DELETE) {
-        display_text_backspace(element, 1);
-    } else {
-        c = entry_case(t, c);
-        if (entry_allows(t, c) && !entry_full(t))
-            display_text_append_char(element, c);
-    }
-    display_text_relayout(element);
-    return true;
-}
 
 void show_high_scores()
 {

@@ -39,12 +39,5 @@ void enter_high_score(int32_t score);
 bool high_score_entry_active();
 // The entry dialog's running panel movie (null when closed).  For tests.
 Movie* high_score_entry_panel();
-// The editing rules of a text element in entry mode, for a key-down event:
-// typing (case flags, allowed set, maximum length), Backspace / Delete and
-// Ctrl+V paste.  Returns false for events it does not take.
-bool text_entry_key(Movie* element, const SDL_Event* event);
-// Replaces the clipboard reader used by paste (null restores the desktop's).
-// For tests.
-void text_entry_set_clipboard(char* (*source)());
 // Closes the entry dialog's state without saving (tests).
 void high_score_screens_reset();

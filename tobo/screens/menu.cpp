@@ -11,6 +11,7 @@
 #include "screens/highscores_screen.h"
 #include "screens/instructions.h"
 #include "screens/options.h"
+#include "tobo.h"
 
 const char* menu_site_command = "quillogames.com";
 int game_running = 0;
@@ -144,7 +145,7 @@ void show_main_menu()
 
 void menu_splash_done()
 {
-    game_methods->next->splash_done();
+    tobo_methods.next->splash_done();
     show_main_menu();
 }
 

@@ -1,12 +1,12 @@
 #include "screens/options.h"
 
-#include <SDL_mixer.h>
 #include <cmath>
 #include <cstring>
 
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
+#include "kvx_snd.h"
 #include "kvx_video.h"
 #include "movie.h"
 #include "scene.h"
@@ -56,7 +56,7 @@ void drag(bool music)
         audio_on = 1;
         music_volume = 0;
         effects_volume = 0;
-        Mix_VolumeMusic(0);
+        music_set_volume(0);
         options_state.music_applied = 0;
     }
     if (music) {
@@ -66,7 +66,7 @@ void drag(bool music)
         // Compared with what the mixer last got, so that a slow drag of many
         // small steps still reaches it.
         if (std::fabs(music_volume - options_state.music_applied) >= MIXER_STEP) {
-            Mix_VolumeMusic(static_cast<int>(music_volume * 128.0f));
+            music_set_volume(music_volume);
             options_state.music_applied = music_volume;
         }
     } else if (controls.effects_ok) {

@@ -1,0 +1,262 @@
+#include "scene.h"
+
+#include <new>
+
+#include "kvx_game.h"
+#include "kvx_movie_play.h"
+#include "movie.h"
+#include "movie_mouse.h"
+#include "pool.h"
+
+int scene_changed = 0;
+
+namespace {
+
+// The stack and its counters: live for the whole run; scene_stack_reset
+// empties them for tests.
+struct SceneState {
+    dyn_array stack;              // Scene pointers, bottom first
+};
+SceneState scenes;
+
+Layer* layer_at(const dyn_array* list, uint32_t i) { return static_cast<Layer*>(dyn_array_at(list, i)); }
+
+// Starts every movie of a layer entering the stack.
+void layer_start(Layer* layer)
+{
+    movie_list_start(&layer->movies, &real_clock);
+}
+
+// Updates a layer's movies in order, stopping once the stack changes (the
+// layer may be gone).
+void layer_update_movies(Layer* layer, MovieClock* clock)
+{
+    for (uint32_t i = 0; !scene_changed && i < layer->movies.count; ++i) {
+        auto* m = static_cast<Movie*>(dyn_array_at(&layer->movies, i));
+        if (m)
+            movie_update(m, clock);
+    }
+}
+
+void layer_draw_movies(Layer* layer, Surface* target)
+{
+    for (uint32_t i = 0; !scene_changed && i < layer->movies.count; ++i) {
+        auto* m = static_cast<Movie*>(dyn_array_at(&layer->movies, i));
+        if (m)
+            movie_draw(m, target);
+    }
+}
+
+}  // namespace
+
+Layer* layer_new(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
+                 void (*on_draw)(Surface*), void (*on_reports)(dyn_array*))
+{
+    return layer_new_with(on_event, on_update, on_draw, on_reports, nullptr);
+}
+
+Layer* layer_new_with(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
+                      void (*on_draw)(Surface*), void (*on_reports)(dyn_array*), Movie* movie)
+{
+    Layer* layer = new (pool_alloc(sizeof(Layer))) Layer{};
+    layer->on_event = on_event;
+    layer->on_update = on_update;
+    layer->on_draw = on_draw;
+    layer->on_reports = on_reports;
+    if (movie)
+        dyn_array_push(&layer->movies, movie);
+    return layer;
+}
+
+void layer_free(Layer* layer)
+{
+    if (!layer)
+        return;
+    movie_list_free(&layer->movies);
+    dyn_array_clear(&layer->movies);
+    *layer = Layer{};
+    pool_free(layer);
+}
+
+Scene* scene_new(Layer* base)
+{
+    Scene* scene = new (pool_alloc(sizeof(Scene))) Scene{};
+    scene->base = base;
+    return scene;
+}
+
+void scene_free(Scene* scene)
+{
+    if (!scene)
+        return;
+    layer_free(scene->base);
+    for (uint32_t i = 0; i < scene->dialogs.count; ++i)
+        layer_free(layer_at(&scene->dialogs, i));
+    dyn_array_clear(&scene->dialogs);
+    *scene = Scene{};
+    pool_free(scene);
+}
+
+Scene* scene_top()
+{
+    if (scenes.stack.count == 0)
+        return nullptr;
+    return static_cast<Scene*>(dyn_array_top(&scenes.stack));
+}
+
+void scene_push(Scene* scene)
+{
+    dyn_array_push(&scenes.stack, scene);
+    if (scene->base)
+        layer_start(scene->base);
+    for (uint32_t i = 0; i < scene->dialogs.count; ++i)
+        layer_start(layer_at(&scene->dialogs, i));
+    scene_changed = 1;
+}
+
+void scene_pop()
+{
+    scene_changed = 1;
+    if (scenes.stack.count == 0)
+        return;
+    scene_free(static_cast<Scene*>(dyn_array_pop(&scenes.stack)));
+}
+
+void scene_replace(Scene* scene)
+{
+    if (scenes.stack.count > 0)
+        scene_pop();
+    scene_push(scene);
+}
+
+void dialog_push(Layer* layer)
+{
+    Scene* top = scene_top();
+    assert(top && "dialog_push needs a scene on the stack");
+    if (!top) {
+        layer_free(layer);
+        return;
+    }
+    dyn_array_push(&top->dialogs, layer);
+    layer_start(layer);
+    scene_changed = 1;
+}
+
+void dialog_pop()
+{
+    scene_changed = 1;
+    Scene* top = scene_top();
+    assert(top && "dialog_pop needs a scene on the stack");
+    if (!top || top->dialogs.count == 0)
+        return;
+    layer_free(static_cast<Layer*>(dyn_array_pop(&top->dialogs)));
+}
+
+void dialog_replace(Layer* layer)
+{
+    if (scene_dialog_count() > 0)
+        dialog_pop();
+    dialog_push(layer);
+}
+
+int scene_dialog_count()
+{
+    Scene* top = scene_top();
+    return top ? static_cast<int>(top->dialogs.count) : 0;
+}
+
+int scene_depth() { return static_cast<int>(scenes.stack.count); }
+
+int scene_update(MovieClock* clock)
+{
+    scene_changed = 0;
+    Scene* top = scene_top();
+    if (!top)
+        return scene_changed;
+    // A covered base layer must not react to the pointer.
+    const bool covered = top->dialogs.count > 0;
+    if (covered)
+        mouse_block_raise();
+    Layer* base = top->base;
+    if (base && base->on_update)
+        base->on_update(clock);
+    if (base && !scene_changed)
+        layer_update_movies(base, clock);
+    if (covered)
+        mouse_block_lower();
+    // The base layer runs its callback before its movies, a dialog its
+    // movies before its callback.
+    for (uint32_t i = 0; !scene_changed && i < top->dialogs.count; ++i) {
+        Layer* dialog = layer_at(&top->dialogs, i);
+        const bool raised = i + 1 < top->dialogs.count;
+        if (raised)
+            mouse_block_raise();
+        layer_update_movies(dialog, clock);
+        if (!scene_changed && dialog->on_update)
+            dialog->on_update(clock);
+        if (raised)
+            mouse_block_lower();
+    }
+    return scene_changed;
+}
+
+void scene_draw(Surface* target)
+{
+    scene_changed = 0;
+    Scene* top = scene_top();
+    if (!top)
+        return;
+    Layer* base = top->base;
+    if (base) {
+        if (base->on_draw)
+            base->on_draw(target);
+        if (!scene_changed)
+            layer_draw_movies(base, target);
+    }
+    for (uint32_t i = 0; !scene_changed && i < top->dialogs.count; ++i) {
+        Layer* dialog = layer_at(&top->dialogs, i);
+        layer_draw_movies(dialog, target);
+        if (!scene_changed && dialog->on_draw)
+            dialog->on_draw(target);
+    }
+}
+
+int scene_event(const SDL_Event* event)
+{
+    Scene* top = scene_top();
+    if (!top)
+        return scene_changed;
+    Layer* layer = top->dialogs.count > 0 ? static_cast<Layer*>(dyn_array_top(&top->dialogs)) : top->base;
+    if (layer && layer->on_event)
+        layer->on_event(event);
+    return scene_changed;
+}
+
+int scene_reports(dyn_array* reports)
+{
+    scene_changed = 0;
+    Scene* top = scene_top();
+    if (!top)
+        return scene_changed;
+    if (top->base && top->base->on_reports)
+        top->base->on_reports(reports);
+    for (uint32_t i = 0; !scene_changed && i < top->dialogs.count; ++i) {
+        Layer* dialog = layer_at(&top->dialogs, i);
+        if (dialog->on_reports)
+            dialog->on_reports(reports);
+    }
+    return scene_changed;
+}
+
+int16_t scene_mouse_block_depth() { return mouse_block_depth(); }
+
+bool scene_mouse_blocked() { return mouse_blocked(); }
+
+void scene_stack_reset()
+{
+    while (scenes.stack.count > 0)
+        scene_free(static_cast<Scene*>(dyn_array_pop(&scenes.stack)));
+    dyn_array_clear(&scenes.stack);
+    mouse_block_reset();
+    scene_changed = 0;
+}

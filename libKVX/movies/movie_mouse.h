@@ -1,0 +1,73 @@
+// Mouse actions: every button, clickable icon and hot spot.
+//
+// A mouse-action element is a hit rectangle plus a table of child movies,
+// read as rows of five per variant: child `state + 5 * variant` is the
+// movie shown in that interaction state.  Each update the element compares
+// the clock's virtual mouse position and button with its rectangle, moves
+// through the states
+//
+//   0 idle -> 1 hover -> 2 pressed -> 3 clicked -> (clicked child ends) 1
+//   any state but idle -> 4 leaving -> (leaving child ends) 0
+//
+// and plays the child of the new state.  The clicked child normally holds a
+// report element, which is how a click becomes a command.  With
+// `auto_toggle` a click advances the variant (toggle buttons); game code may
+// also set `variant` of a monad button directly.
+//
+// While the scene stack updates a layer that lies under another one it
+// raises the mouse block depth kept here; while the depth is above zero an
+// element keeps its state, so only the topmost layer reacts to the pointer.
+//
+// The movie player calls the movie_mouse_* entry points for the
+// mouse-action kind with the element's transform already pushed.
+#pragma once
+
+#include <cstdint>
+
+struct Movie;
+struct MovieClock;
+struct Surface;
+
+// Interaction states (`state`).
+enum MouseState : uint8_t {
+    MOUSE_IDLE = 0,
+    MOUSE_HOVER = 1,
+    MOUSE_PRESSED = 2,
+    MOUSE_CLICKED = 3,
+    MOUSE_LEAVING = 4,
+};
+// Children per variant row.
+constexpr uint32_t MOUSE_STATES = 5;
+
+// The state m would take now: its rectangle around the top transform
+// record's position, tested against the clock's virtual mouse position and
+// button, given m's current state.  m must be a mouse-action element.
+uint8_t mouse_state_for(Movie* m, const MovieClock* clock);
+// Number of variant rows of m (child count / 5).
+uint32_t mouse_variant_count(Movie* m);
+// The child of m's current state and variant; null when absent.
+Movie* mouse_current_child(Movie* m);
+
+// Player entry points (mouse-action kind; m's transform is pushed) -------------------
+
+// Sizes the rectangle from the state images when it is not given, takes
+// the current state (a click left over from the last run counts as hover)
+// and starts its child.
+void movie_mouse_start(Movie* m, MovieClock* clock);
+// Follows the mouse until the state settles, switching children, then
+// updates the current child.
+void movie_mouse_update(Movie* m, MovieClock* clock);
+// Draws the child of the current state and variant.
+void movie_mouse_draw(Movie* m, Surface* target);
+
+// The mouse block depth ------------------------------------------------------
+
+// Raise / lower the depth around the update of a covered layer.
+void mouse_block_raise();
+void mouse_block_lower();
+// The depth (a signed 16-bit counter, 0 at start).
+int16_t mouse_block_depth();
+// True while the depth is above zero.
+bool mouse_blocked();
+// Back to 0 (tests, scene stack reset).
+void mouse_block_reset();

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Processor use and start-up time of the game under a virtual X server.
+#
+#   scripts/measure_cpu.sh [-n RUNS] [GAME [DATA_WAD]]
+#
+# GAME defaults to build/tobo/tamsi, DATA_WAD to the data.wad beside the
+# build.  Each run starts the game in an 800 x 600 window with software
+# rendering, no sound device and a fresh per-user folder, and reports: the
+# time to the first splash frame and to the main menu, and the CPU of the
+# game (100 % = one core) during the splash, in the idle main menu and with
+# the pointer moving over the menu.  Prints every run and the medians
+# (default 3 runs).  Compare two builds by running it for each, one after
+# the other, on an otherwise quiet machine.  On a busy machine a game that
+# never rests only gets its share of the cores, which hides what it would
+# take alone: MEASURE_NICE=-15 (needs root) runs the X server, the game and
+# the probe ahead of everything else.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=3
+if [ "${1:-}" = "-n" ]; then runs=$2; shift 2; fi
+game=$(realpath "${1:-$root/build/tobo/tamsi}")
+wad=$(realpath "${2:-$(dirname "$game")/../data.wad}")
+for tool in xvfb-run python3; do
+  command -v "$tool" >/dev/null || { echo "measure_cpu: '$tool' is not installed (scripts/setup.sh)" >&2; exit 1; }
+done
+[ -x "$game" ] || { echo "measure_cpu: no game at $game; build first" >&2; exit 1; }
+[ -f "$wad" ] || { echo "measure_cpu: no archive at $wad" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/game" "$work/home"
+cp "$wad" "$work/game/data.wad"
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
+export SDL_AUDIODRIVER=dummy KVX_NO_MESSAGE_BOX=1
+echo "measure_cpu: $game, $runs run(s)"
+${MEASURE_NICE:+nice -n "$MEASURE_NICE"} xvfb-run -a -s "-screen 0 800x600x24" python3 "$root/scripts/measure_cpu.py" "$game" "$work/game" "$runs"
