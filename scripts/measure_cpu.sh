@@ -4,8 +4,10 @@
 #   scripts/measure_cpu.sh [-n RUNS] [GAME [DATA_WAD]]
 #
 # GAME defaults to build/tobo/tamsi, DATA_WAD to the data.wad beside the
-# build.  Each run starts the game in an 800 x 600 window with software
-# rendering, no sound device and a fresh per-user folder, and reports: the
+# build.  Each run starts the game in an 800 x 600 window with SDL's software
+# renderer (MEASURE_RENDER=default leaves the choice to SDL, which under Xvfb
+# means OpenGL drawn by Mesa on the processor, far dearer per frame than any
+# real display), no sound device and a fresh per-user folder, and reports: the
 # time to the first splash frame and to the main menu, and the CPU of the
 # game (100 % = one core) during the splash, in the idle main menu and with
 # the pointer moving over the menu.  Prints every run and the medians
@@ -32,5 +34,8 @@ mkdir -p "$work/game" "$work/home"
 cp "$wad" "$work/game/data.wad"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
 export SDL_AUDIODRIVER=dummy KVX_NO_MESSAGE_BOX=1
-echo "measure_cpu: $game, $runs run(s)"
+if [ "${MEASURE_RENDER:-software}" = software ]; then
+  export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
+fi
+echo "measure_cpu: $game, $runs run(s), ${MEASURE_RENDER:-software} rendering, load $(cut -d' ' -f1-3 /proc/loadavg)"
 ${MEASURE_NICE:+nice -n "$MEASURE_NICE"} xvfb-run -a -s "-screen 0 800x600x24" python3 "$root/scripts/measure_cpu.py" "$game" "$work/game" "$runs"

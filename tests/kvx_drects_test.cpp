@@ -304,6 +304,72 @@ TEST_F(DrectsTest, RecordComparison)
     EXPECT_FALSE(drect_records_equal(unknown, unknown));
 }
 
+// Rendering only the changed rectangles, each record clipped to them, gives
+// the very pixels of a full render: images (plain, turned, blended), fills
+// (opaque, translucent, turned), outlines, boxes and glyphs, moving across
+// cell borders.
+TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    Image sprite(37, 23);
+    SDL_FillRect(sprite.rec.pixels, nullptr, 0x3366CC);
+    SDL_Rect stripe = {5, 5, 20, 6};
+    SDL_FillRect(sprite.rec.pixels, &stripe, 0xFFCC00);
+    Image full(800, 600), part(800, 600);
+    auto scene = [&](Surface* display, float t) {
+        draw_fill(0, 0, 800, 600, display, 0x204060FF, 1000, 1, 0, 0);
+        draw_fill(90 + t * 7, 60, 140, 50, display, 0xFF000080, 50, 0.7f, 0, 0);
+        draw_fill(310, 200 + t * 5, 60, 30, display, 0x00FF00FF, 40, 1, 0.3f + t * 0.1f, 0);
+        draw_image(&sprite.rec, display, 95 + t * 13.4f, 70.6f, 20, 1, 0, 0);
+        draw_image(&sprite.rec, display, 400, 290 - t * 3, 10, 0.6f, 0.5f * t, 0);
+        draw_image(&sprite.rec, display, 600 + t * 4.5f, 450, 5, 1, 0, DRAW_MODE_ADD);
+        draw_outline(196 + t, 140, 30, 30, display, 0xFFFFFFFF, 4, 1, 0);
+        draw_char('k', 299 + t * 2, 224, display, 0xFFFF00FF, -30000, 1);
+    };
+    auto render_frame = [&](Surface* display, float t, bool clipped) {
+        draw_lists_clear();
+        scene(display, t);
+        draw_list_sort(&draw_list);
+        drect_frame(&rects);
+        if (clipped) {
+            dyn_array* lists[] = {&draw_list, &overlay_list};
+            ASSERT_TRUE(drect_render(lists, &rects, display));
+        } else {
+            draw_list_render(&draw_list);
+            draw_list_render(&overlay_list);
+        }
+    };
+    // Two displays fed the same frames: one renders everything every
+    // frame, the other only what changed after the first.
+    for (int t = 0; t < 6; ++t) {
+        drect_init(8, 8, 800, 600);
+        for (int k = 0; k <= t; ++k)
+            render_frame(&full.rec, static_cast<float>(k), false);
+        drect_init(8, 8, 800, 600);
+        for (int k = 0; k <= t; ++k)
+            render_frame(&part.rec, static_cast<float>(k), k > 0);
+        const SDL_Surface* a = full.rec.pixels;
+        const SDL_Surface* b = part.rec.pixels;
+        int differ = 0;
+        for (int y = 0; y < 600 && differ < 3; ++y)
+            for (int x = 0; x < 800 && differ < 3; ++x) {
+                const auto pa = static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x];
+                const auto pb = static_cast<const uint32_t*>(b->pixels)[y * b->pitch / 4 + x];
+                if (pa != pb) {
+                    ADD_FAILURE() << "frame " << t << ": pixel (" << x << ", " << y << ") " << std::hex << pa
+                                  << " != " << pb;
+                    ++differ;
+                }
+            }
+    }
+    // Records for another target than the display: the caller renders all.
+    Image other(10, 10);
+    draw_lists_clear();
+    draw_fill(0, 0, 5, 5, &other.rec, 0xFFFFFFFF, 1, 1, 0, 0);
+    dyn_array* lists[] = {&draw_list, &overlay_list};
+    EXPECT_FALSE(drect_render(lists, &rects, &part.rec));
+}
+
 TEST_F(DrectsTest, ReinitReleasesTheOldGrid)
 {
     drect_init(8, 8, 800, 600);

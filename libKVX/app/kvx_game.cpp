@@ -129,18 +129,24 @@ void draw_frame()
     if (compared)
         rect_count = drect_frame(&loop.rects);
     // With dirty rectangles every screen cell compares its records with the
-    // last frame's: when none changed, the display already shows this frame.
+    // last frame's: the display already shows the cells that did not change,
+    // and shows the whole frame when none did.  A frame that will be flipped
+    // whole is rendered whole, so anything a cell could miss is repaired.
+    const bool flip_whole = full_redraw || loop.frames_since_flip >= FLIP_EVERY;
     const bool changed = !compared || rect_count > 0 || full_redraw;
     if (changed) {
-        draw_list_render(&draw_list);
-        draw_list_render(&overlay_list);
+        dyn_array* lists[] = {&draw_list, &overlay_list};
+        if (!compared || flip_whole || !drect_render(lists, &loop.rects, screen)) {
+            draw_list_render(&draw_list);
+            draw_list_render(&overlay_list);
+        }
         if (game_methods->after_frame)
             game_methods->after_frame();
         ++loop.rendered_frames;
     }
 
     SDL_Surface* display = screen ? screen->pixels : nullptr;
-    if (full_redraw || loop.frames_since_flip >= FLIP_EVERY) {
+    if (flip_whole) {
         if (display)
             SDL_Flip(display);
         full_redraw = 0;

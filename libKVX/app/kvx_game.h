@@ -12,11 +12,11 @@
 // pass is due, so that at most MAIN_LOOP_FRAME_RATE frames are drawn a
 // second and `updates_per_frame` update passes run per frame.  Every
 // movie still runs on the clocks' milliseconds, so nothing moves faster or
-// slower; only fewer identical in-between states are computed.  A frame
-// whose draw records equal the previous frame's in every screen cell is not
-// rendered at all (the display already shows it), so a screen on which
-// nothing moves costs almost nothing; it still counts as a frame for the
-// frame rate.  (SDL 1.2 gives no way to wait for the display's refresh, so
+// slower; only fewer identical in-between states are computed.  With dirty
+// rectangles, a frame renders only the screen cells whose draw records
+// changed (kvx_drects.h), and a frame in which none changed is not rendered
+// at all (the display already shows it), so a screen on which nothing moves
+// costs almost nothing; it still counts as a frame for the frame rate.  (SDL 1.2 gives no way to wait for the display's refresh, so
 // the rate is a fixed cap.)
 //
 // Time comes from one replaceable tick source (SDL_GetTicks by default) and

@@ -228,6 +228,35 @@ uint32_t drect_frame(dyn_array* out)
     return out->count;
 }
 
+bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Surface* display)
+{
+    SDL_Surface* pixels = display ? display->pixels : nullptr;
+    if (!pixels || !rects)
+        return false;
+    for (const dyn_array* list : lists)
+        for (uint32_t k = 0; k < list->count; ++k) {
+            const DrawRecord& r = *dyn_array_rec<DrawRecord>(list, k);
+            if (!(r.flags & DRAW_FLAG_SKIP) && r.target != display)
+                return false;
+        }
+    SDL_Rect whole;
+    SDL_GetClipRect(pixels, &whole);
+    for (uint32_t i = 0; i < rects->count; ++i) {
+        SDL_Rect area = *dyn_array_rec<SDL_Rect>(rects, i);
+        const Rect box{static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+                       static_cast<float>(area.h)};
+        SDL_SetClipRect(pixels, &area);
+        for (const dyn_array* list : lists)
+            for (uint32_t k = 0; k < list->count; ++k) {
+                const DrawRecord& r = *dyn_array_rec<DrawRecord>(list, k);
+                if (!(r.flags & DRAW_FLAG_SKIP) && rect_overlap(drect_record_bounds(r), box))
+                    draw_record_render(r);
+            }
+    }
+    SDL_SetClipRect(pixels, &whole);
+    return true;
+}
+
 bool drect_records_equal(const DrawRecord& p, const DrawRecord& c)
 {
     if (p.kind != c.kind)

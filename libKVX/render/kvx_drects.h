@@ -1,7 +1,10 @@
-// Dirty rectangles: present only the parts of the display that changed.
+// Dirty rectangles: render and present only the parts of the display that
+// changed.
 //
-// Every drawn frame still renders the complete draw lists onto the display
-// surface; what this module saves is copying all of it to the screen.  The
+// The display surface keeps the last frame's picture, so a frame only needs
+// to render its draw records again inside the cells that changed, each
+// record clipped to them (drect_render), and copy those cells to the
+// screen.  The
 // display is divided into a grid of cells (default 8 x 8).  Each frame every
 // cell collects the draw records that touch it; a cell is dirty when that
 // list differs from the copy kept from the previous frame (records are
@@ -21,18 +24,23 @@
 //     draw_lists_clear(); ... every layer and movie queues ...
 //     draw_list_sort(&draw_list);
 //     uint32_t n = drects_enabled ? drect_frame(&rects) : 0;   // before rendering
-//     draw_list_render(&draw_list); draw_list_render(&overlay_list);
-//     if (n) SDL_UpdateRects(screen->pixels, n, dyn_array_rec<SDL_Rect>(&rects, 0));
+//     if (n) {
+//         dyn_array* lists[] = {&draw_list, &overlay_list};
+//         drect_render(lists, &rects, screen);   // or a full render, see there
+//         SDL_UpdateRects(screen->pixels, n, dyn_array_rec<SDL_Rect>(&rects, 0));
+//     }
 //
 // where `rects` is a dyn_array of SDL_Rect records that the loop keeps.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "dyn_array.h"
 #include "geom.h"
 
 struct DrawRecord;
+struct Surface;
 
 constexpr uint32_t DRECT_LIST_RESERVE = 512;  // records reserved per cell list
 constexpr uint32_t DRECT_LIST_GROW = 256;
@@ -64,6 +72,15 @@ void drect_collect(dyn_array* out);
 // draw_list_sort and before rendering): empties `out`, begins, marks both
 // lists, collects.  Returns the number of rectangles in `out`.
 uint32_t drect_frame(dyn_array* out);
+
+// Renders the records of the lists (in list order, skipped ones left out)
+// inside each rectangle of `rects` (SDL_Rect records from drect_frame, which
+// never overlap), each record clipped to the rectangle and drawn only where
+// its bounds meet it.  Inside the rectangles the pixels come out exactly as
+// a full render's; outside them the display keeps what it showed.  Returns
+// false, rendering nothing, when a record draws on another target than
+// `display` (the caller then renders everything).
+bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Surface* display);
 
 // True when two records look the same on screen (kind, image, position,
 // colour, alpha, character, rectangle and angle; not depth, mode or target).

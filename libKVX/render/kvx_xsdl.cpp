@@ -388,6 +388,8 @@ void draw_list_render(dyn_array* list)
     }
 }
 
+void draw_record_render(const DrawRecord& r) { render_record(r); }
+
 // Rendering -----------------------------------------------------------------
 
 void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, float y, float angle, uint32_t mode)

@@ -22,10 +22,9 @@
 
 #include "dyn_array.h"
 #include "geom.h"
+#include "kvx_surface.h"  // Surface, pixel_get / pixel_put
 
-struct SDL_Surface;
 struct SDL_Rect;
-struct Surface;
 
 enum DrawKind : uint32_t {
     DRAW_IMAGE = 0,
@@ -104,6 +103,8 @@ void draw_lists_clear();
 void draw_list_sort(dyn_array* list);
 // Renders every record of `list` in order, except those with the skip bit.
 void draw_list_render(dyn_array* list);
+// Renders one record onto its target (fatal for a kind outside DrawKind).
+void draw_record_render(const DrawRecord& r);
 
 // Rendering (also usable directly) ------------------------------------------
 
