@@ -303,7 +303,6 @@ protected:
     {
         ScreenFixture::SetUp();
         high_scores_reset();
-        high_score_screens_reset();
         display_text_set_clipboard(test_clipboard);
         clipboard_value = nullptr;
         load_script(HS_SCRIPTS);
@@ -312,7 +311,6 @@ protected:
     {
         display_text_set_clipboard(nullptr);
         high_scores_reset();
-        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     void table(int n, int32_t best, int32_t step)

@@ -36,19 +36,19 @@ struct Counts {
 Counts counts;
 void (*update_action)() = nullptr;
 
-void count_event(const SDL_Event* ev)
+void count_event(Layer*, const SDL_Event* ev)
 {
     ++counts.events;
     counts.event_types.push_back(ev->type);
 }
-void count_update(MovieClock*)
+void count_update(Layer*, MovieClock*)
 {
     ++counts.updates;
     if (update_action)
         update_action();
 }
-void count_draw(Surface*) { ++counts.draws; }
-void count_reports(dyn_array* reports)
+void count_draw(Layer*, Surface*) { ++counts.draws; }
+void count_reports(Layer*, dyn_array* reports)
 {
     ++counts.reports;
     for (uint32_t i = 0; i < reports->count; ++i) {

@@ -44,7 +44,6 @@ protected:
         game_running = 0;
         prefs_reset();
         high_scores_reset();
-        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     static uint8_t newgame_variant()
@@ -125,7 +124,7 @@ TEST_F(MenuTest, WebCommandsOpenTheMakersPages)
     tobo_methods.open_web_page = record_web_page;
     show_main_menu();
     report("check_for_updates");
-    report(menu_site_command);
+    report(MENU_SITE_COMMAND);
     EXPECT_EQ(web_tags, (std::vector<std::string>{"checkup", "home"}));
     EXPECT_EQ(top_movie(), "Main_Menu");
 }

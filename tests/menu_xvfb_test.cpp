@@ -41,7 +41,6 @@ protected:
         updates_per_frame = 1;
         prefs_reset();
         high_scores_reset();
-        high_score_screens_reset();
         ScreenFixture::TearDown();
     }
     // Start-up as the engine's run hook does it, up to the splash.
@@ -98,10 +97,10 @@ TEST_F(MenuXvfbTest, MenuScreensWithTheMouse)
     run_passes(100);
     drag(555, 305, {{520, 305}, {480, 306}, {440, 306}, {405, 305}});
     EXPECT_NEAR(music_volume, 0.25f, 0.01f);
-    EXPECT_EQ(options_state.music_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 0);
     drag(555, 370, {{600, 370}, {660, 372}, {760, 380}});
     EXPECT_NEAR(effects_volume, 1.0f, 0.001f);
-    EXPECT_EQ(options_state.effects_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->effects_grabbed, 0);
     click_at(580, 235);
     EXPECT_EQ(fullscreen, 1);
     EXPECT_TRUE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);

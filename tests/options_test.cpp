@@ -149,7 +149,7 @@ TEST_F(OptionsTest, DraggingTheMusicKnob)
     Mix_VolumeMusic(64);
     show_options();
     report("music-slider-grab");
-    EXPECT_EQ(options_state.music_grabbed, 1);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 1);
     struct Step {
         float pointer, volume, knob;
         int mixer;
@@ -214,19 +214,19 @@ TEST_F(OptionsTest, GrabsAndReleases)
     show_options();
     report("music-slider-grab");
     report("effects-slider-grab");  // one knob at a time
-    EXPECT_EQ(options_state.music_grabbed, 0);
-    EXPECT_EQ(options_state.effects_grabbed, 1);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->effects_grabbed, 1);
     report("music-slider-grab");
-    EXPECT_EQ(options_state.effects_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->effects_grabbed, 0);
     // The button came up somewhere without a release report: the next
     // event ends the drag and the knob stays.
     move_to(250, 0);
-    EXPECT_EQ(options_state.music_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 0);
     EXPECT_FLOAT_EQ(knob_x("%Music-Slider"), 350);
     // Releasing the effects knob plays the button sound at the new volume.
     report("effects-slider-grab");
     report("effects-slider-release");
-    EXPECT_EQ(options_state.effects_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->effects_grabbed, 0);
     EXPECT_TRUE(forked_has("Audio-Button"));
 }
 
@@ -283,14 +283,14 @@ TEST_F(OptionsTest, MouseSessionOnATestClock)
     run_passes(3);
     push_button(true);
     run_passes(3);
-    EXPECT_EQ(options_state.music_grabbed, 1);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 1);
     for (int x = 305; x <= 350; x += 5) {
         push_motion(x, 302);
         run_passes(1);
     }
     push_button(false);
     run_passes(3);
-    EXPECT_EQ(options_state.music_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->music_grabbed, 0);
     EXPECT_NEAR(music_volume, 0.75f, 0.001f);
     EXPECT_EQ(mixer_volume(), 96);
     // Effects knob at x 300 dragged off the track's end, released outside it.
@@ -302,7 +302,7 @@ TEST_F(OptionsTest, MouseSessionOnATestClock)
     run_passes(2);
     push_button(false);
     run_passes(3);
-    EXPECT_EQ(options_state.effects_grabbed, 0);
+    EXPECT_EQ(options_screen_state()->effects_grabbed, 0);
     EXPECT_NEAR(effects_volume, 1.0f, 0.001f);
     // Full screen and back.
     click_at(600, 100);

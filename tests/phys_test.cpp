@@ -360,7 +360,7 @@ void scene_after_step()
     }
 }
 
-void scene_update(MovieClock*) { phys_advance(game_clock.now, scene_after_step); }
+void scene_update(Layer*, MovieClock*) { phys_advance(game_clock.now, scene_after_step); }
 
 TEST_F(PhysRateTest, OneGameSecondLooksTheSameAtEveryUpdateRate)
 {

@@ -30,12 +30,12 @@ struct Callbacks {
     static inline int events = 0;
     static inline void (*on_reports_action)() = nullptr;
     static inline void (*on_update_action)() = nullptr;
-    static void on_event(const SDL_Event*)
+    static void on_event(Layer*, const SDL_Event*)
     {
         ++events;
         calls.push_back(std::string(1, Name) + ":event");
     }
-    static void on_update(MovieClock*)
+    static void on_update(Layer*, MovieClock*)
     {
         calls.push_back(std::string(1, Name) + ":update");
         depths.push_back(scene_mouse_block_depth());
@@ -44,12 +44,12 @@ struct Callbacks {
         if (on_update_action)
             on_update_action();
     }
-    static void on_draw(Surface*)
+    static void on_draw(Layer*, Surface*)
     {
         calls.push_back(std::string(1, Name) + ":draw");
         draw_fill(Name, 0, 1, 1, nullptr, Name, 0, 1, 0, 0);  // tags the draw order
     }
-    static void on_reports(dyn_array*)
+    static void on_reports(Layer*, dyn_array*)
     {
         calls.push_back(std::string(1, Name) + ":reports");
         if (on_reports_action)
@@ -122,6 +122,64 @@ TEST_F(SceneTest, EmptyStackAndNullArguments)
     EXPECT_EQ(scene_reports(movie_reports()), 0);
     scene_draw(nullptr);
     EXPECT_TRUE(calls.empty());
+}
+
+// A layer's own state reaches its callbacks and is freed with the layer.
+struct Counter {
+    int seen = 0;
+    int* freed = nullptr;
+};
+void count_in_state(Layer* self, MovieClock*) { ++static_cast<Counter*>(self->state)->seen; }
+void free_counter(void* state) { ++*static_cast<Counter*>(state)->freed; }
+
+TEST_F(SceneTest, LayerStateReachesItsCallbacksAndIsFreedWithIt)
+{
+    int freed = 0;
+    Counter counter{0, &freed};
+    Layer* layer = layer_new(nullptr, count_in_state, nullptr, nullptr);
+    layer->state = &counter;
+    layer->free_state = free_counter;
+    scene_push(scene_new(layer));
+    scene_update(&real_clock);
+    scene_update(&real_clock);
+    EXPECT_EQ(counter.seen, 2);
+    EXPECT_EQ(freed, 0);
+    scene_pop();
+    EXPECT_EQ(freed, 1);
+}
+
+// The table form of a report handler: each report runs the command its text
+// names, in queue order, until one ends the pass.
+std::vector<std::string> ran;
+bool note_a(Layer*, const MovieReportRecord* r)
+{
+    ran.push_back(std::string("a") + std::to_string(r->args[0]));
+    return false;
+}
+bool note_stop(Layer*, const MovieReportRecord*)
+{
+    ran.push_back("stop");
+    return true;
+}
+constexpr LayerCommand COMMANDS[] = {{"a", note_a}, {"stop", note_stop}};
+
+TEST_F(SceneTest, ReportsDispatchThroughOneTable)
+{
+    ran.clear();
+    movie_reports_clear();
+    movie_report_add("a", 1, 0, 0, 0);
+    movie_report_add("unknown", 0, 0, 0, 0);
+    movie_report_add("a", 2, 0, 0, 0);
+    movie_report_add("stop", 0, 0, 0, 0);
+    movie_report_add("a", 3, 0, 0, 0);
+    EXPECT_TRUE(layer_dispatch_reports(nullptr, movie_reports(), COMMANDS, false));
+    EXPECT_EQ(ran, (std::vector<std::string>{"a1", "a2", "stop"}));
+    ran.clear();
+    movie_reports_clear();
+    movie_report_add("a", 4, 0, 0, 0);
+    EXPECT_FALSE(layer_dispatch_reports(nullptr, movie_reports(), COMMANDS, true));
+    EXPECT_EQ(ran, (std::vector<std::string>{"a4"}));
+    movie_reports_clear();
 }
 
 TEST_F(SceneTest, OperationsCountAndSetTheChangeFlag)
@@ -273,7 +331,7 @@ TEST_F(SceneTest, OnlyTheTopmostLayerGetsInput)
     replacement = Other::layer();
     scene_changed = 0;
     auto* top = static_cast<Layer*>(dyn_array_top(&scene_top()->dialogs));
-    top->on_event = [](const SDL_Event*) { dialog_replace(replacement); };
+    top->on_event = [](Layer*, const SDL_Event*) { dialog_replace(replacement); };
     EXPECT_EQ(scene_event(&ev), 1);
     scene_event(&ev);
     EXPECT_EQ(Other::events, 1);

@@ -562,7 +562,7 @@ TEST_F(BrickTest, ClearingFreesMoviesAndGeoms)
 // physics steps, the bricks and the effects run on the game clock's time.
 namespace field_scene {
 
-void update(MovieClock*)
+void update(Layer*, MovieClock*)
 {
     phys_advance(game_clock.now, nullptr);
     bricks_update(&game_clock);
@@ -570,7 +570,7 @@ void update(MovieClock*)
     engine_reap();
 }
 
-void draw(Surface* target)
+void draw(Layer*, Surface* target)
 {
     bricks_draw(target);
     movie_list_draw(movie_fx_list(), target);

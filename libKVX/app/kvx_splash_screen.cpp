@@ -31,7 +31,7 @@ struct SplashState {
 };
 SplashState splash;
 
-void splash_on_update(MovieClock* clock)
+void splash_on_update(Layer*, MovieClock* clock)
 {
     if (splash.movie) {
         movie_update(splash.movie, clock);
@@ -41,7 +41,7 @@ void splash_on_update(MovieClock* clock)
     splash_finish();
 }
 
-void splash_on_draw(Surface* target)
+void splash_on_draw(Layer*, Surface* target)
 {
     if (!target || !target->pixels)
         return;
@@ -51,25 +51,28 @@ void splash_on_draw(Surface* target)
         movie_draw(splash.movie, target);
 }
 
-void splash_on_reports(dyn_array* reports)
+bool begin_preload(Layer*, const MovieReportRecord*)
 {
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (text_cmp(text, BEGIN_PRELOAD) != 0) {
-            warning_log("Received unrecognized command \"%s\"", text ? text : "(null)");
-            continue;
-        }
-        // Loading twice would run the game's set-up twice; a splash movie
-        // that reports the command again is taken to mean the first time.
-        if (splash.preloaded)
-            continue;
+    // Loading twice would run the game's set-up twice; a splash movie that
+    // reports the command again is taken to mean the first time.
+    if (!splash.preloaded) {
         game_methods->preload();
         game_methods->post_preload();
         splash.preloaded = true;
     }
+    return false;
 }
 
-void splash_on_event(const SDL_Event* event)
+constexpr LayerCommand SPLASH_COMMANDS[] = {
+    {BEGIN_PRELOAD, begin_preload},
+};
+
+void splash_on_reports(Layer* self, dyn_array* reports)
+{
+    layer_dispatch_reports(self, reports, SPLASH_COMMANDS, true);
+}
+
+void splash_on_event(Layer*, const SDL_Event* event)
 {
     if (!event)
         return;

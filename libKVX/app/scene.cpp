@@ -1,7 +1,9 @@
 #include "scene.h"
 
+#include <cstring>
 #include <new>
 
+#include "fatal.h"
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
@@ -49,14 +51,13 @@ void layer_draw_movies(Layer* layer, Surface* target)
 
 }  // namespace
 
-Layer* layer_new(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
-                 void (*on_draw)(Surface*), void (*on_reports)(dyn_array*))
+Layer* layer_new(LayerEventFn on_event, LayerUpdateFn on_update, LayerDrawFn on_draw, LayerReportsFn on_reports)
 {
     return layer_new_with(on_event, on_update, on_draw, on_reports, nullptr);
 }
 
-Layer* layer_new_with(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
-                      void (*on_draw)(Surface*), void (*on_reports)(dyn_array*), Movie* movie)
+Layer* layer_new_with(LayerEventFn on_event, LayerUpdateFn on_update, LayerDrawFn on_draw,
+                      LayerReportsFn on_reports, Movie* movie)
 {
     Layer* layer = new (pool_alloc(sizeof(Layer))) Layer{};
     layer->on_event = on_event;
@@ -72,6 +73,8 @@ void layer_free(Layer* layer)
 {
     if (!layer)
         return;
+    if (layer->free_state)
+        layer->free_state(layer->state);
     movie_list_free(&layer->movies);
     dyn_array_clear(&layer->movies);
     *layer = Layer{};
@@ -179,7 +182,7 @@ int scene_update(MovieClock* clock)
         mouse_block_raise();
     Layer* base = top->base;
     if (base && base->on_update)
-        base->on_update(clock);
+        base->on_update(base, clock);
     if (base && !scene_changed)
         layer_update_movies(base, clock);
     if (covered)
@@ -193,7 +196,7 @@ int scene_update(MovieClock* clock)
             mouse_block_raise();
         layer_update_movies(dialog, clock);
         if (!scene_changed && dialog->on_update)
-            dialog->on_update(clock);
+            dialog->on_update(dialog, clock);
         if (raised)
             mouse_block_lower();
     }
@@ -209,7 +212,7 @@ void scene_draw(Surface* target)
     Layer* base = top->base;
     if (base) {
         if (base->on_draw)
-            base->on_draw(target);
+            base->on_draw(base, target);
         if (!scene_changed)
             layer_draw_movies(base, target);
     }
@@ -217,7 +220,7 @@ void scene_draw(Surface* target)
         Layer* dialog = layer_at(&top->dialogs, i);
         layer_draw_movies(dialog, target);
         if (!scene_changed && dialog->on_draw)
-            dialog->on_draw(target);
+            dialog->on_draw(dialog, target);
     }
 }
 
@@ -228,7 +231,7 @@ int scene_event(const SDL_Event* event)
         return scene_changed;
     Layer* layer = top->dialogs.count > 0 ? static_cast<Layer*>(dyn_array_top(&top->dialogs)) : top->base;
     if (layer && layer->on_event)
-        layer->on_event(event);
+        layer->on_event(layer, event);
     return scene_changed;
 }
 
@@ -239,11 +242,11 @@ int scene_reports(dyn_array* reports)
     if (!top)
         return scene_changed;
     if (top->base && top->base->on_reports)
-        top->base->on_reports(reports);
+        top->base->on_reports(top->base, reports);
     for (uint32_t i = 0; !scene_changed && i < top->dialogs.count; ++i) {
         Layer* dialog = layer_at(&top->dialogs, i);
         if (dialog->on_reports)
-            dialog->on_reports(reports);
+            dialog->on_reports(dialog, reports);
     }
     return scene_changed;
 }
@@ -259,4 +262,29 @@ void scene_stack_reset()
     dyn_array_clear(&scenes.stack);
     mouse_block_reset();
     scene_changed = 0;
+}
+
+bool layer_dispatch_reports(Layer* self, dyn_array* reports, std::span<const LayerCommand> commands,
+                            bool warn_unknown)
+{
+    for (uint32_t i = 0; reports && i < reports->count; ++i) {
+        const MovieReportRecord* report = movie_report_at(reports, i);
+        const char* text = report->text;
+        if (!text)
+            continue;
+        const LayerCommand* command = nullptr;
+        for (const LayerCommand& c : commands)
+            if (c.text && !std::strcmp(c.text, text)) {
+                command = &c;
+                break;
+            }
+        if (!command) {
+            if (warn_unknown)
+                warning_log("Received unrecognized command \"%s\"", text);
+            continue;
+        }
+        if (command->run(self, report))
+            return true;
+    }
+    return false;
 }

@@ -7,6 +7,10 @@
 // they are on top again.  The stack owns its scenes, a scene its layers, a
 // layer its movies.
 //
+// A screen keeps what it needs while open in its layer's `state` (freed with
+// the layer by its `free_state`), not in file-wide variables, and answers
+// its movies' reports through a table of LayerCommands.
+//
 // Every stack operation sets scene_changed; the passes stop as soon as it is
 // set, because the operation may have freed the layer being served.  The
 // main loop restarts its pass when a pass reports a change.
@@ -14,19 +18,32 @@
 
 #include <SDL.h>
 #include <cstdint>
+#include <span>
 
 #include "dyn_array.h"
+#include "kvx_movie_play.h"  // MovieReportRecord
 
 struct Movie;
 struct MovieClock;
 struct Surface;
 
+struct Layer;
+
+// A layer's callbacks; each receives the layer it belongs to, so a screen
+// reaches its own state through `self->state`.
+using LayerEventFn = void (*)(Layer* self, const SDL_Event* event);
+using LayerUpdateFn = void (*)(Layer* self, MovieClock* clock);
+using LayerDrawFn = void (*)(Layer* self, Surface* target);
+using LayerReportsFn = void (*)(Layer* self, dyn_array* reports);
+
 struct Layer {
-    void (*on_event)(const SDL_Event* event) = nullptr;   // input; may be empty
-    void (*on_update)(MovieClock* clock) = nullptr;       // per update pass; may be empty
-    void (*on_draw)(Surface* target) = nullptr;           // per drawn frame; may be empty
-    void (*on_reports)(dyn_array* reports) = nullptr;     // the pass's movie reports; may be empty
+    LayerEventFn on_event = nullptr;      // input; may be empty
+    LayerUpdateFn on_update = nullptr;    // per update pass; may be empty
+    LayerDrawFn on_draw = nullptr;        // per drawn frame; may be empty
+    LayerReportsFn on_reports = nullptr;  // the pass's movie reports; may be empty
     dyn_array movies;  // movie instances owned by the layer
+    void* state = nullptr;                      // the screen's own record; may be null
+    void (*free_state)(void* state) = nullptr;  // frees `state` with the layer; may be empty
 };
 
 struct Scene {
@@ -37,14 +54,31 @@ struct Scene {
 // Set by every stack operation; the passes stop once it is set.
 extern int scene_changed;
 
-// A new layer with an empty movie list.
-Layer* layer_new(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
-                 void (*on_draw)(Surface*), void (*on_reports)(dyn_array*));
+// A new layer with an empty movie list and no state.
+Layer* layer_new(LayerEventFn on_event, LayerUpdateFn on_update, LayerDrawFn on_draw, LayerReportsFn on_reports);
 // The same with `movie` (when not null) as the first entry of its movies.
-Layer* layer_new_with(void (*on_event)(const SDL_Event*), void (*on_update)(MovieClock*),
-                      void (*on_draw)(Surface*), void (*on_reports)(dyn_array*), Movie* movie);
-// Frees the layer's movies and the layer; null is ignored.
+Layer* layer_new_with(LayerEventFn on_event, LayerUpdateFn on_update, LayerDrawFn on_draw,
+                      LayerReportsFn on_reports, Movie* movie);
+// Frees the layer's state (free_state), its movies and the layer; null is
+// ignored.
 void layer_free(Layer* layer);
+
+// Report handlers --------------------------------------------------------------
+
+// One command a screen answers: the report text and what it does.
+struct LayerCommand {
+    const char* text;
+    // Returns true when the pass must end here: the scene stack changed
+    // (the layer may be gone) or the screen takes no more reports this pass.
+    bool (*run)(Layer* self, const MovieReportRecord* report);
+};
+// The one form of a report handler: walks the queue in order and runs the
+// command named by each report's text (the first that matches), stopping
+// after a command that returns true.  Other texts are left alone, since
+// every layer of the top scene sees the same queue; with `warn_unknown` they
+// go to the warning log.  Returns true when a command ended the pass.
+bool layer_dispatch_reports(Layer* self, dyn_array* reports, std::span<const LayerCommand> commands,
+                            bool warn_unknown);
 
 // A new scene over `base` (which it owns), without dialogs.
 Scene* scene_new(Layer* base);

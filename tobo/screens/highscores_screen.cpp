@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
 #include "movie_text.h"
+#include "pool.h"
 #include "scene.h"
 #include "text.h"
 
@@ -15,15 +17,14 @@
 
 namespace {
 
-// The name entry dialog, from enter_high_score until its finish.
+// The name-entry dialog's state: its layer's `state`, from
+// enter_high_score until the dialog closes.
 struct NameEntry {
-    bool active = false;
     uint32_t rank = 0;            // index of the new entry
     Movie* name_text = nullptr;   // the input-name element of that row
     Movie* panel = nullptr;       // the running panel movie (owned)
-    int accept_continue = 0;
+    bool accept_continue = true;  // the first "continue" closes the panel
 };
-NameEntry entry;
 
 Movie* row_element(Movie* root, const char* format, uint32_t row)
 {
@@ -32,86 +33,117 @@ Movie* row_element(Movie* root, const char* format, uint32_t row)
     return screen_element(root, name);
 }
 
-void table_event(const SDL_Event* ev)
+void table_event(Layer*, const SDL_Event* ev)
 {
     if (is_quit_event(ev))
         scene_pop();
 }
 
-void table_reports(dyn_array* reports)
+bool close_table(Layer*, const MovieReportRecord*)
 {
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (text && !std::strcmp(text, "continue")) {
-            scene_pop();
-            return;
-        }
-    }
+    scene_pop();
+    return true;
 }
 
-void entry_set_panel(const char* name)
+constexpr LayerCommand TABLE_COMMANDS[] = {
+    {"continue", close_table},
+};
+
+void table_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, TABLE_COMMANDS, false); }
+
+NameEntry* entry_of(Layer* self) { return static_cast<NameEntry*>(self->state); }
+
+void free_entry(void* state)
 {
-    movie_free(entry.panel);
-    entry.panel = movie_play_by_name(name);
+    auto* entry = static_cast<NameEntry*>(state);
+    movie_free(entry->panel);
+    pool_free(entry);
 }
 
-void entry_finish()
+void entry_set_panel(NameEntry* entry, const char* name)
 {
-    if (!entry.active)
-        return;
-    entry.active = false;
-    HighScore* e = high_score_at(entry.rank);
+    movie_free(entry->panel);
+    entry->panel = movie_play_by_name(name);
+}
+
+// Stores the typed name, saves the table, closes the dialog and ends the
+// game.
+void entry_finish(Layer* self)
+{
+    const NameEntry* entry = entry_of(self);
+    HighScore* e = high_score_at(entry->rank);
     std::memset(e->name, 0, sizeof e->name);
-    if (auto* t = movie_if<MovieDisplayText>(entry.name_text)) {
+    if (auto* t = movie_if<MovieDisplayText>(entry->name_text)) {
         if (t->text)
             std::memcpy(e->name, t->text, strnlen(t->text, HIGH_SCORE_NAME_SIZE - 1));
         t->text_flags &= ~TEXT_EDITABLE;
     }
     high_scores_save();
-    movie_free(entry.panel);
-    entry.panel = nullptr;
-    entry.name_text = nullptr;
-    dialog_pop();
+    dialog_pop();  // frees the entry with its layer
     end_game_to_menu();
 }
 
-void entry_event(const SDL_Event* ev)
+void entry_event(Layer* self, const SDL_Event* ev)
 {
     if (is_quit_event(ev) || (ev->type == SDL_KEYDOWN && ev->key.keysym.sym == SDLK_RETURN)) {
-        entry_finish();
+        entry_finish(self);
         return;
     }
-    display_text_key(ev, entry.name_text);
+    display_text_key(ev, entry_of(self)->name_text);
 }
 
-void entry_update(MovieClock* clock)
+void entry_update(Layer* self, MovieClock* clock)
 {
-    if (entry.panel)
-        movie_update(entry.panel, clock);
+    if (Movie* panel = entry_of(self)->panel)
+        movie_update(panel, clock);
 }
 
-void entry_draw(Surface* target)
+void entry_draw(Layer* self, Surface* target)
 {
-    if (entry.panel)
-        movie_draw(entry.panel, target);
+    if (Movie* panel = entry_of(self)->panel)
+        movie_draw(panel, target);
 }
 
-void entry_reports(dyn_array* reports)
+bool panel_in_done(Layer* self, const MovieReportRecord*)
 {
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (!text)
-            continue;
-        if (!std::strcmp(text, "in-done")) {
-            entry_set_panel(HS_ENTRY_PANEL);
-        } else if (!std::strcmp(text, "continue") && entry.accept_continue) {
-            entry.accept_continue = 0;
-            entry_set_panel(HS_ENTRY_PANEL_OUT);
-        } else if (!std::strcmp(text, "out-done")) {
-            entry_finish();
-            return;
-        }
+    entry_set_panel(entry_of(self), HS_ENTRY_PANEL);
+    return false;
+}
+
+bool panel_continue(Layer* self, const MovieReportRecord*)
+{
+    NameEntry* entry = entry_of(self);
+    if (entry->accept_continue) {
+        entry->accept_continue = false;
+        entry_set_panel(entry, HS_ENTRY_PANEL_OUT);
     }
+    return false;
+}
+
+bool panel_out_done(Layer* self, const MovieReportRecord*)
+{
+    entry_finish(self);
+    return true;
+}
+
+constexpr LayerCommand ENTRY_COMMANDS[] = {
+    {"in-done", panel_in_done},
+    {"continue", panel_continue},
+    {"out-done", panel_out_done},
+};
+
+void entry_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, ENTRY_COMMANDS, false); }
+
+// The entry dialog's layer on the top scene, or null.
+Layer* entry_layer()
+{
+    Scene* top = scene_top();
+    for (uint32_t i = 0; top && i < top->dialogs.count; ++i) {
+        auto* layer = static_cast<Layer*>(dyn_array_at(&top->dialogs, i));
+        if (layer && layer->on_event == entry_event)
+            return layer;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -137,10 +169,10 @@ void enter_high_score(int32_t score)
     }
     high_score_insert(rank, score, "");
     Movie* background = movie_instance(require_movie(HS_ENTRY_BACKGROUND));
-    entry = NameEntry{};
-    entry.rank = rank;
-    entry.name_text = row_element(background, HS_INPUT_NAME_FORMAT, rank);
-    if (auto* t = movie_if<MovieDisplayText>(entry.name_text)) {
+    auto* entry = new (pool_alloc(sizeof(NameEntry))) NameEntry{};
+    entry->rank = rank;
+    entry->name_text = row_element(background, HS_INPUT_NAME_FORMAT, rank);
+    if (auto* t = movie_if<MovieDisplayText>(entry->name_text)) {
         t->text_flags |= TEXT_EDITABLE;
         t->max_len = HIGH_SCORE_NAME_MAX;
         if (!t->allowed)
@@ -151,18 +183,17 @@ void enter_high_score(int32_t score)
         display_text_set(row_element(background, HS_INPUT_NAME_FORMAT, i), high_score_at(i)->name);
         display_text_set_thousands(row_element(background, HS_INPUT_SCORE_FORMAT, i), high_score_at(i)->score);
     }
-    dialog_push(layer_new_with(entry_event, entry_update, entry_draw, entry_reports, background));
-    entry.accept_continue = 1;
-    entry.active = true;
-    entry_set_panel(HS_ENTRY_PANEL_IN);
+    Layer* layer = layer_new_with(entry_event, entry_update, entry_draw, entry_reports, background);
+    layer->state = entry;
+    layer->free_state = free_entry;
+    dialog_push(layer);
+    entry_set_panel(entry, HS_ENTRY_PANEL_IN);
 }
 
-bool high_score_entry_active() { return entry.active; }
+bool high_score_entry_active() { return entry_layer() != nullptr; }
 
-Movie* high_score_entry_panel() { return entry.panel; }
-
-void high_score_screens_reset()
+Movie* high_score_entry_panel()
 {
-    movie_free(entry.panel);
-    entry = NameEntry{};
+    Layer* layer = entry_layer();
+    return layer ? entry_of(layer)->panel : nullptr;
 }

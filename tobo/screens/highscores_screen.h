@@ -39,5 +39,3 @@ void enter_high_score(int32_t score);
 bool high_score_entry_active();
 // The entry dialog's running panel movie (null when closed).  For tests.
 Movie* high_score_entry_panel();
-// Closes the entry dialog's state without saving (tests).
-void high_score_screens_reset();

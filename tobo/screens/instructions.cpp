@@ -1,7 +1,5 @@
 #include "screens/instructions.h"
 
-#include <cstring>
-
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
@@ -9,21 +7,25 @@
 
 namespace {
 
-void instructions_event(const SDL_Event* ev)
+void instructions_event(Layer*, const SDL_Event* ev)
 {
     if (is_quit_event(ev))
         scene_pop();
 }
 
-void instructions_reports(dyn_array* reports)
+bool close_instructions(Layer*, const MovieReportRecord*)
 {
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (text && !std::strcmp(text, "continue")) {
-            scene_pop();
-            return;
-        }
-    }
+    scene_pop();
+    return true;
+}
+
+constexpr LayerCommand INSTRUCTIONS_COMMANDS[] = {
+    {"continue", close_instructions},
+};
+
+void instructions_reports(Layer* self, dyn_array* reports)
+{
+    layer_dispatch_reports(self, reports, INSTRUCTIONS_COMMANDS, false);
 }
 
 }  // namespace

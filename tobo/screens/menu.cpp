@@ -1,7 +1,5 @@
 #include "screens/menu.h"
 
-#include <cstring>
-
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
@@ -13,94 +11,63 @@
 #include "screens/options.h"
 #include "tobo.h"
 
-const char* menu_site_command = "quillogames.com";
 int game_running = 0;
 
 namespace {
 
-// A menu command: runs it and tells whether the scene stack changed (the
-// report handler must then return at once).
-struct MenuCommand {
-    const char* name;
-    bool (*run)();
-};
-
-bool cmd_quit()
+bool cmd_quit(Layer*, const MovieReportRecord*)
 {
     scene_pop();
     game_methods->request_quit();
     return true;
 }
 
-bool cmd_options()
+bool cmd_options(Layer*, const MovieReportRecord*)
 {
     show_options();
     return true;
 }
 
-bool cmd_highscores()
+bool cmd_highscores(Layer*, const MovieReportRecord*)
 {
     show_high_scores();
     return true;
 }
 
-bool cmd_instructions()
+bool cmd_instructions(Layer*, const MovieReportRecord*)
 {
     show_instructions();
     return true;
 }
 
-bool cmd_check_for_updates()
+bool cmd_check_for_updates(Layer*, const MovieReportRecord*)
 {
     game_methods->open_web_page("checkup");
     return false;
 }
 
-bool cmd_site()
+bool cmd_site(Layer*, const MovieReportRecord*)
 {
     game_methods->open_web_page("home");
     return false;
 }
 
-constexpr MenuCommand MENU_COMMANDS[] = {
+constexpr LayerCommand MENU_COMMANDS[] = {
     {"quit", cmd_quit},
     {"options", cmd_options},
     {"highscores", cmd_highscores},
     {"instructions", cmd_instructions},
     {"check_for_updates", cmd_check_for_updates},
+    {MENU_SITE_COMMAND, cmd_site},
 };
 
-void menu_event(const SDL_Event* ev)
+void menu_event(Layer*, const SDL_Event* ev)
 {
     if (is_quit_event(ev))
         game_methods->request_quit();
 }
 
-void menu_reports(dyn_array* reports)
-{
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (!text)
-            continue;
-        bool changed = false;
-        bool known = false;
-        for (const MenuCommand& c : MENU_COMMANDS) {
-            if (!std::strcmp(text, c.name)) {
-                known = true;
-                changed = c.run();
-                break;
-            }
-        }
-        if (!known && menu_site_command && !std::strcmp(text, menu_site_command)) {
-            known = true;
-            changed = cmd_site();
-        }
-        if (!known)
-            warning_log("Received unrecognized command \"%s\"", text);
-        if (changed)
-            return;
-    }
-}
+void menu_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, MENU_COMMANDS, true); }
 
 }  // namespace
 

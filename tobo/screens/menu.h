@@ -19,9 +19,9 @@ constexpr const char* MAIN_MENU_MOVIE = "Main_Menu";
 constexpr const char* MAIN_MENU_NEWGAME_BUTTON = ".mm_newgame";
 constexpr const char* MENU_MUSIC_MOVIE = "Music-Menu";
 
-// The command of the menu entry that opens the maker's web site (a setting;
-// the menu movie reports this text).
-extern const char* menu_site_command;
+// The command of the menu entry that opens the maker's web site (the menu
+// movie reports this text).
+constexpr const char* MENU_SITE_COMMAND = "quillogames.com";
 
 // 1 while a game is in progress; selects the in-game variant of the
 // ".mm_newgame" button.  Set by play (first level start) and cleared at game

@@ -1,7 +1,7 @@
 #include "screens/options.h"
 
 #include <cmath>
-#include <cstring>
+#include <new>
 
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
@@ -9,28 +9,15 @@
 #include "kvx_snd.h"
 #include "kvx_video.h"
 #include "movie.h"
+#include "pool.h"
 #include "scene.h"
 
 #include "screens/menu.h"
-
-OptionsState options_state;
 
 namespace {
 
 // The smallest change of the music volume passed on to the mixer.
 constexpr float MIXER_STEP = 1.0f / 128.0f;
-
-// The controls of the open screen: elements of its movie (or shared
-// monads), valid while the scene is on the stack.
-struct OptionsControls {
-    Movie* music_knob = nullptr;
-    Movie* effects_knob = nullptr;
-    SliderTrack music_track;
-    SliderTrack effects_track;
-    bool music_ok = false;    // knob and track found
-    bool effects_ok = false;
-};
-OptionsControls controls;
 
 float clamp01(float v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
@@ -48,7 +35,7 @@ float drag_knob(Movie* knob, const SliderTrack& track)
     return v;
 }
 
-void drag(bool music)
+void drag(OptionsState* st, bool music)
 {
     if (!audio_on) {
         // Dragging a slider turns sound on, from silence; the mixer follows
@@ -57,20 +44,20 @@ void drag(bool music)
         music_volume = 0;
         effects_volume = 0;
         music_set_volume(0);
-        options_state.music_applied = 0;
+        st->music_applied = 0;
     }
     if (music) {
-        if (!controls.music_ok)
+        if (!st->music_ok)
             return;
-        music_volume = drag_knob(controls.music_knob, controls.music_track);
+        music_volume = drag_knob(st->music_knob, st->music_track);
         // Compared with what the mixer last got, so that a slow drag of many
         // small steps still reaches it.
-        if (std::fabs(music_volume - options_state.music_applied) >= MIXER_STEP) {
+        if (std::fabs(music_volume - st->music_applied) >= MIXER_STEP) {
             music_set_volume(music_volume);
-            options_state.music_applied = music_volume;
+            st->music_applied = music_volume;
         }
-    } else if (controls.effects_ok) {
-        effects_volume = drag_knob(controls.effects_knob, controls.effects_track);
+    } else if (st->effects_ok) {
+        effects_volume = drag_knob(st->effects_knob, st->effects_track);
     }
 }
 
@@ -117,67 +104,105 @@ float slider_volume(const SliderTrack& track, float x)
     return clamp01((cx - track.x0) / (track.x1 - track.x0));
 }
 
-void options_event(const SDL_Event* ev)
+namespace {
+
+OptionsState* state_of(Layer* self) { return static_cast<OptionsState*>(self->state); }
+
+void free_options_state(void* state) { pool_free(state); }
+
+void options_event(Layer* self, const SDL_Event* ev)
 {
     if (is_quit_event(ev)) {
         scene_pop();
         return;
     }
+    OptionsState* st = state_of(self);
     // A release outside the knob sends no release report; no button down
     // ends every drag.
     if (real_clock.button == 0) {
-        options_state.music_grabbed = 0;
-        options_state.effects_grabbed = 0;
+        st->music_grabbed = 0;
+        st->effects_grabbed = 0;
     }
     if (ev->type == SDL_MOUSEMOTION) {
-        if (options_state.music_grabbed)
-            drag(true);
-        else if (options_state.effects_grabbed)
-            drag(false);
+        if (st->music_grabbed)
+            drag(st, true);
+        else if (st->effects_grabbed)
+            drag(st, false);
     }
 }
 
-void options_reports(dyn_array* reports)
+bool close_options(Layer*, const MovieReportRecord*)
 {
-    for (uint32_t i = 0; i < reports->count; ++i) {
-        const char* text = movie_report_at(reports, i)->text;
-        if (!text)
-            continue;
-        if (!std::strcmp(text, "continue")) {
-            scene_pop();
-            return;
-        }
-        if (!std::strcmp(text, "toggle-fullscreen")) {
-            video_change_mode(screen_width, screen_height, screen_depth, !fullscreen);
-            return;
-        }
-        if (!std::strcmp(text, "music-slider-grab")) {
-            options_state.music_grabbed = 1;
-            options_state.effects_grabbed = 0;
-        } else if (!std::strcmp(text, "music-slider-release")) {
-            options_state.music_grabbed = 0;
-        } else if (!std::strcmp(text, "effects-slider-grab")) {
-            options_state.effects_grabbed = 1;
-            options_state.music_grabbed = 0;
-        } else if (!std::strcmp(text, "effects-slider-release")) {
-            play_sound_movie(OPTIONS_RELEASE_SOUND);
-            options_state.effects_grabbed = 0;
-        }
-    }
+    scene_pop();
+    return true;
+}
+
+// The display mode changes at once; the rest of this pass's reports wait.
+bool toggle_fullscreen(Layer*, const MovieReportRecord*)
+{
+    video_change_mode(screen_width, screen_height, screen_depth, !fullscreen);
+    return true;
+}
+
+bool grab_music(Layer* self, const MovieReportRecord*)
+{
+    state_of(self)->music_grabbed = 1;
+    state_of(self)->effects_grabbed = 0;
+    return false;
+}
+
+bool release_music(Layer* self, const MovieReportRecord*)
+{
+    state_of(self)->music_grabbed = 0;
+    return false;
+}
+
+bool grab_effects(Layer* self, const MovieReportRecord*)
+{
+    state_of(self)->effects_grabbed = 1;
+    state_of(self)->music_grabbed = 0;
+    return false;
+}
+
+bool release_effects(Layer* self, const MovieReportRecord*)
+{
+    play_sound_movie(OPTIONS_RELEASE_SOUND);
+    state_of(self)->effects_grabbed = 0;
+    return false;
+}
+
+constexpr LayerCommand OPTIONS_COMMANDS[] = {
+    {"continue", close_options},
+    {"toggle-fullscreen", toggle_fullscreen},
+    {"music-slider-grab", grab_music},
+    {"music-slider-release", release_music},
+    {"effects-slider-grab", grab_effects},
+    {"effects-slider-release", release_effects},
+};
+
+void options_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, OPTIONS_COMMANDS, false); }
+
+}  // namespace
+
+OptionsState* options_screen_state()
+{
+    Scene* top = scene_top();
+    return top && top->base && top->base->on_event == options_event ? state_of(top->base) : nullptr;
 }
 
 void show_options()
 {
     Movie* root = movie_instance(require_movie(OPTIONS_MOVIE));
-    options_state = OptionsState{};
-    options_state.music_applied = music_volume;
-    controls = OptionsControls{};
-    controls.music_ok = setup_slider(root, OPTIONS_MUSIC_KNOB, OPTIONS_MUSIC_PARAMS,
-                                     audio_on ? music_volume : 0.0f, &controls.music_knob, &controls.music_track);
-    controls.effects_ok = setup_slider(root, OPTIONS_EFFECTS_KNOB, OPTIONS_EFFECTS_PARAMS,
-                                       audio_on ? effects_volume : 0.0f, &controls.effects_knob,
-                                       &controls.effects_track);
+    auto* st = new (pool_alloc(sizeof(OptionsState))) OptionsState{};
+    st->music_applied = music_volume;
+    st->music_ok = setup_slider(root, OPTIONS_MUSIC_KNOB, OPTIONS_MUSIC_PARAMS, audio_on ? music_volume : 0.0f,
+                                &st->music_knob, &st->music_track);
+    st->effects_ok = setup_slider(root, OPTIONS_EFFECTS_KNOB, OPTIONS_EFFECTS_PARAMS,
+                                  audio_on ? effects_volume : 0.0f, &st->effects_knob, &st->effects_track);
     if (auto* toggle = movie_if<MovieMouseAction>(screen_element(root, OPTIONS_FULLSCREEN_TOGGLE)))
         toggle->variant = fullscreen ? 1 : 0;
-    scene_push(scene_new(layer_new_with(options_event, nullptr, nullptr, options_reports, root)));
+    Layer* layer = layer_new_with(options_event, nullptr, nullptr, options_reports, root);
+    layer->state = st;
+    layer->free_state = free_options_state;
+    scene_push(scene_new(layer));
 }

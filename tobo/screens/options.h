@@ -32,13 +32,24 @@ struct SliderTrack {
     float x1 = 0;
 };
 
-// The screen's state while it is open.
+// The screen's state while it is open: its layer's `state`, freed with it.
+// The knobs are elements of the screen's movie (or shared monads), valid
+// while the scene is on the stack.
 struct OptionsState {
     int music_grabbed = 0;    // the music knob is being dragged
     int effects_grabbed = 0;  // the effects knob is being dragged
     float music_applied = 0;  // the music volume last given to the mixer
+    Movie* music_knob = nullptr;
+    Movie* effects_knob = nullptr;
+    SliderTrack music_track;
+    SliderTrack effects_track;
+    bool music_ok = false;    // knob and track found
+    bool effects_ok = false;
 };
-extern OptionsState options_state;
+
+// The state of the open options screen (the top scene's base layer), or
+// null when the top scene is another screen.  For tests.
+OptionsState* options_screen_state();
 
 // Pushes the options scene, with the knobs placed from the current volumes
 // (0 while sound is off) and the toggle showing the display mode.
@@ -52,6 +63,3 @@ float slider_knob_x(const SliderTrack& track, float volume);
 // The volume for a pointer x: the x clamped to the track, as 0..1.
 float slider_volume(const SliderTrack& track, float x);
 
-// The scene's handlers (exposed for tests).
-void options_event(const SDL_Event* ev);
-void options_reports(dyn_array* reports);
