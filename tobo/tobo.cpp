@@ -6,6 +6,7 @@
 
 #include "files/highscores.h"
 #include "files/prefs.h"
+#include "files/save.h"
 #include "play/play_start.h"
 #include "scoreboard_names.h"
 #include "screens/menu.h"
@@ -38,7 +39,7 @@ const GameIdentity tobo_identity = {
     .scoreboard_key = SCOREBOARD_DEFAULT_KEY,
 };
 
-void tobo_save_state() { prefs_save(); }
+void tobo_save_state() { game_save_all(); }
 
 // Fills the block pool's free lists before anything is loaded, sized from
 // what a full session of play holds at its peak, so that the first levels do

@@ -13,7 +13,8 @@ extern GameMethods tobo_methods;
 // The game's names, handed to the engine through the game object.
 extern const GameIdentity tobo_identity;
 
-// The save_state hook: writes the preferences.
+// The save_state hook: the preferences, the save and the career
+// (game_save_all).
 void tobo_save_state();
 // Pre-warms the block pool (the early_init hook).
 void tobo_early_init();

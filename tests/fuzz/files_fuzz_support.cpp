@@ -1,10 +1,7 @@
-// Support for fuzz builds of the game's file readers: the engine settings
-// the preferences apply to (defined by the engine's start-up in the game).
-#include "kvx_game_methods.h"
+// Support for fuzz builds of the game's file readers: the game's names (the
+// engine settings the preferences apply to come from the engine's
+// settings.cpp, linked by the script).
+#include "tobo.h"
 
-int fullscreen = 1;
-float music_volume = 0.75f;
-float effects_volume = 0.75f;
-int audio_on = 1;
-int screen_width = 800, screen_height = 600;
-int screen_depth = 0;
+// The readers only build paths from the user folder.
+const GameIdentity tobo_identity = {.user_folder = "tamsi-voro-fuzz"};

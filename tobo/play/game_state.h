@@ -24,6 +24,9 @@ struct Movie;
 constexpr uint32_t GAME_STATE_MAGIC = 0x90439043;
 constexpr uint32_t GAME_STATE_VERSION = 14;
 constexpr uint8_t GAME_START_LIVES = 2;
+// Spare lives a game may hold: extra lives beyond it are not counted, and a
+// save with more is damaged.
+constexpr uint8_t GAME_LIVES_MAX = 99;
 
 // `brick` flags.
 constexpr uint32_t BRICK_NUDGING = 1u << 0;  // a shockwave nudge is running
