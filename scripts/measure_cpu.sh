@@ -15,8 +15,16 @@
 # the other, on an otherwise quiet machine.  On a busy machine a game that
 # never rests only gets its share of the cores, which hides what it would
 # take alone: MEASURE_NICE=-15 (needs root) runs the X server, the game and
-# the probe ahead of everything else.
+# the probe ahead of everything else.  With the kernel's automatic session
+# groups a nice value only ranks processes inside one session, so the script
+# then also starts a session of its own and gives the whole group that value.
 set -euo pipefail
+if [ -n "${MEASURE_NICE:-}" ] && [ -z "${MEASURE_SESSION:-}" ] && [ -w /proc/self/autogroup ]; then
+  exec setsid --wait env MEASURE_SESSION=1 "$0" "$@"
+fi
+if [ -n "${MEASURE_SESSION:-}" ]; then
+  echo "$MEASURE_NICE" >/proc/self/autogroup || echo "measure_cpu: could not raise the session group" >&2
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 if [ "${1:-}" = "-n" ]; then runs=$2; shift 2; fi
