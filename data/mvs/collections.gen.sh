@@ -12,7 +12,9 @@
 # is its place on its screen, and the screens draw an empty place at each
 # of those positions from the same table: the game only plays the found
 # ones together over the screen.  Areas own two animals each (area a:
-# animals 2a and 2a + 1) and one treasure (area k: treasure k).
+# animals 2a and 2a + 1) and one treasure (area k: treasure k).  The
+# templates' depth is that of falling items (-1975), in front of the
+# screens' panels (500) and empty places (400).
 set -euo pipefail
 out=$1
 
@@ -63,7 +65,7 @@ EOK
     echo "/** Animal $k, the ${animals[$k]} of ${areas[$((k / 2))]}, blinking now and"
     echo "    then; its position is its place on the rescue screen. */"
     echo "sequence Animal_$n {"
-    echo "    -pos ($(animal_x "$k"), $(animal_y "$k")) -z -10 -loop forever"
+    echo "    -pos ($(animal_x "$k"), $(animal_y "$k")) -z -1975 -loop forever"
     echo "    display { -f gfx/animals/animal_$n.png -dur random-range 1600 4200 }"
     echo "    display { -f gfx/animals/animal_${n}_blink.png -dur 140 }"
     echo "}"
@@ -74,7 +76,7 @@ EOK
     echo "/** Treasure $k, the ${treasures[$k]} of ${areas[$k]}, floating gently"
     echo "    and twinkling; its position is its place on the treasure screen. */"
     echo "parallel Treasure_$n {"
-    echo "    -pos ($(treasure_x "$k"), $(treasure_y "$k")) -z -10"
+    echo "    -pos ($(treasure_x "$k"), $(treasure_y "$k")) -z -1975"
     echo "    sequence {"
     echo "        -loop forever"
     echo "        tween-bezier {"

@@ -13,8 +13,10 @@
 # - The points and the messages are played where the game puts their root
 #   (the bouncer, the bat's top); they rise from there and end by
 #   themselves within about a second.
-# - Depths (a greater z is further back): items -10, their twinkles one
-#   step nearer, messages and points -30.
+# - Depths (a greater z is further back), between the play field's: items
+#   -1975 (in front of the bricks, -100..-1824, and the bat, -1950; behind
+#   the balls, -2000), their twinkles one step nearer; messages and points
+#   -2200, over everything but "Ready-Go".
 set -euo pipefail
 out=$1
 
@@ -88,7 +90,7 @@ popup() {
   g=$(awk -v d="$rise" -v t="$ms" 'BEGIN { printf "%.1f", 2 * d / (t / 1000) ^ 2 }')
   hold=$((ms - 130 - 350))
   echo "parallel $name {"
-  echo "    -z -30"
+  echo "    -z -2200"
   echo "    tween-linear {"
   echo "        -from (0, -6) -to (0, $((-6 - rise))) -dur $ms -gravity (0, $g)"
   echo "        sequence {"
@@ -146,7 +148,7 @@ tmp="$out.tmp"
     echo "/** Falling power-up, $what.  A capsule 42 x 23 px that shows its"
     echo "    letter, rolls over to it again now and then, and twinkles. */"
     echo "parallel $name {"
-    echo "    -z -10"
+    echo "    -z -1975"
     roll "gfx/pup/$pic"
     echo "    box { -z -1 \$Twinkle_Capsule }"
     echo "}"
@@ -157,7 +159,7 @@ tmp="$out.tmp"
     g=$(printf '%02d' "$k")
     echo "/** Gem kind $k, ${gem_names[$k]}: a glint sweeps over it every second or two. */"
     echo "parallel Gem_$g {"
-    echo "    -z -10"
+    echo "    -z -1975"
     echo "    sequence {"
     echo "        -loop forever"
     echo "        display { -f gfx/gem/${g}_0.png -dur random-range 900 2400 }"
@@ -176,7 +178,7 @@ tmp="$out.tmp"
     echo "/** Bouncer of level $l: ${bouncer_looks[$l]}, spinning; 26 px"
     echo "    across (the item's radius is 13). */"
     echo "parallel Bouncer_$l {"
-    echo "    -z -10"
+    echo "    -z -1975"
     echo "    sequence {"
     echo "        -loop forever"
     for ((f = 0; f < 12; f++)); do
@@ -209,5 +211,25 @@ tmp="$out.tmp"
     echo "    within 1.1 seconds. */"
     popup "$name" "gfx/msg/$pic.png" 40 1100 "$extra"
   done
+  echo
+  echo "/** Everything the play field drops, shoots and shows at a catch, for loading"
+  echo "    in one go (require_movie) before play, so that no first drop waits for"
+  echo "    its pictures.  Never played.  The sparkle particles are left out: a burst"
+  echo "    loads the few it picks. */"
+  echo "parallel Preload-Items {"
+  for p in "${powerups[@]}"; do
+    read -r name _ <<<"$p"
+    printf '    $%s\n' "$name"
+  done
+  for k in "${!gem_names[@]}"; do printf '    $Gem_%02d\n' "$k"; done
+  for l in 0 1 2; do printf '    $Bouncer_%d $Bouncer_Rising_%d\n' "$l" "$l"; done
+  for m in "${messages[@]}"; do
+    read -r name _ <<<"$m"
+    printf '    $%s\n' "$name"
+  done
+  echo "    \$LZR_0 \$LZX_0 \$Shield \$Shield_Up \$Shield_Vanish"
+  for k in $(seq 0 29); do printf '    $Animal_%02d\n' "$k"; done
+  for k in $(seq 0 14); do printf '    $Treasure_%02d\n' "$k"; done
+  echo "}"
 } >"$tmp"
 mv "$tmp" "$out"
