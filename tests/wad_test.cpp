@@ -210,8 +210,9 @@ TEST(WadOpen, DamageIsReportedWithTheEntryWhereItLies)
     for (const Case& c : cases) {
         WadFile f(c.bytes);
         EXPECT_EQ(f.wad()->damaged, c.damaged) << c.what;
-        if (c.damaged)
+        if (c.damaged) {
             EXPECT_EQ(f.wad()->damaged_entry, c.entry) << c.what;
+        }
     }
 }
 
@@ -558,7 +559,14 @@ TEST_F(WadEngineTest, MissingDataWadIsFatal)
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(err.rfind("Error: Could not open wad file.  (in function unknown in libKVX/app/kvx_game_methods.cpp:", 0), 0u)
+    const std::string head = "Error: Could not open wad file.  (in function unknown in ";
+    ASSERT_EQ(err.rfind(head, 0), 0u) << err;
+    // The source's path as the compiler was handed it: from the source tree's
+    // top, or relative to the build folder when a compiler cache rewrote it.
+    const size_t colon = err.find(':', head.size());
+    ASSERT_NE(colon, std::string::npos) << err;
+    const std::string file = err.substr(head.size(), colon - head.size());
+    EXPECT_TRUE(file == "libKVX/app/kvx_game_methods.cpp" || file.ends_with("/libKVX/app/kvx_game_methods.cpp"))
         << err;
     EXPECT_NE(err.find(").\n\nSystem error [2]: No such file or directory\n"), std::string::npos) << err;
     EXPECT_EQ(the_wad, nullptr);
