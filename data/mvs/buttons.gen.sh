@@ -81,5 +81,10 @@ tmp="$out.tmp"
   button .collection_back 280 50 btn_backtogame continue
   echo "/** Confirms the name typed in the new high score dialog. */"
   button .nhs_ok 180 46 btn_ok continue
+  echo "/** Goes on from a scorecard, the game-over panel or the congratulations. */"
+  button .flow_continue 200 46 btn_continue continue
+  echo "/** The resume prompt's answers. */"
+  button .resume_yes 160 50 btn_yes yes
+  button .resume_no 160 50 btn_no no
 } >"$tmp"
 mv "$tmp" "$out"
