@@ -237,9 +237,9 @@ EOF
             -control-points #v2 (($((c1x[a] - sx[a])), $((c1y[a] - sy[a]))) ($((c2x[a] - sx[a])), $((c2y[a] - sy[a]))) ($((sx[b] - sx[a])), $((sy[b] - sy[a]))))
             \$Map_Pip_Hop
         }
+        \$Audio-Map-Unlock
         parallel {
-            -dur 900
-            \$Audio-Map-Unlock
+            delay { -dur 900 }
             box { -pos (${sx[b]}, ${sy[b]}) parallel {
                 tween-alpha { -from 0 -to 1 -dur 350 display { -f gfx/map_badge_$bb.png -z 100 } }
                 box { -z -50 \$Map_Unlock_Burst }

@@ -2,7 +2,8 @@
 # Draws one picture of the screens around play (map, scorecards, story,
 # panels) from an SVG template in this folder and renders it to PNG.
 #
-#   mkflow.sh OUTDIR NAME TEMPLATE [KEY=VALUE...]     -> OUTDIR/NAME.png
+#   mkflow.sh [--depfile FILE] OUTDIR NAME TEMPLATE [KEY=VALUE...]
+#       -> OUTDIR/NAME.png; FILE (for the build) lists the sources it read
 #
 # The template is SVG with three additions, expanded before rendering:
 #   @KEY@                      replaced by VALUE everywhere (also in the
@@ -17,6 +18,11 @@
 # thumbnail, and the map's road is the very path the travel animations
 # follow (data/mvs/map.gen.sh reads the same stations.txt).
 set -euo pipefail
+depfile=""
+if [ "${1:-}" = --depfile ]; then
+  depfile=$2
+  shift 2
+fi
 outdir=$1
 name=$2
 template=$3
@@ -26,6 +32,7 @@ mkdir -p "$outdir"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 
+read_files=()   # every source read, for the depfile
 keys=()
 values=()
 for kv in "$@"; do
@@ -33,12 +40,12 @@ for kv in "$@"; do
   values+=("${kv#*=}")
 done
 
-substitute() {  # line -> line with every @KEY@ replaced
-  local line=$1 i
+substitute() {  # line: sets sub to the line with every @KEY@ replaced
+  local i
+  sub=$1      # no command substitution: a fork a line is slow on big templates
   for i in "${!keys[@]}"; do
-    line=${line//@${keys[$i]}@/${values[$i]}}
+    sub=${sub//@${keys[$i]}@/${values[$i]}}
   done
-  printf '%s' "$line"
 }
 
 # The stations table without comments: "area x y c1x c1y c2x c2y" lines.
@@ -73,16 +80,20 @@ plinth() {  # area: a round stone plinth with a padlock, shown while locked
 expand() {  # file
   local line sub
   [ -f "$1" ] || { echo "mkflow.sh: $1: no such file" >&2; exit 1; }
+  read_files+=("$1")
   while IFS= read -r line || [ -n "$line" ]; do
-    sub=$(substitute "$line")
+    substitute "$line"
     if [[ $sub =~ ^[[:space:]]*\<\!--#include[[:space:]]+([^[:space:]]+)[[:space:]]*--\>[[:space:]]*$ ]]; then
       expand "$here/${BASH_REMATCH[1]}"
     elif [[ $sub =~ ^[[:space:]]*\<\!--#road--\>[[:space:]]*$ ]]; then
+      read_files+=("$here/stations.txt")
       road
     elif [[ $sub =~ ^[[:space:]]*\<\!--#plinths--\>[[:space:]]*$ ]]; then
+      read_files+=("$here/stations.txt")
       local a
       for a in $(stations | awk '{ print $1 }'); do plinth "$a"; done
     elif [[ $sub =~ ^[[:space:]]*\<\!--#plinth[[:space:]]+([0-9]+)[[:space:]]*--\>[[:space:]]*$ ]]; then
+      read_files+=("$here/stations.txt")
       plinth "${BASH_REMATCH[1]}"
     else
       printf '%s\n' "$sub"
@@ -90,6 +101,14 @@ expand() {  # file
   done <"$1"
 }
 
+# Expanded in this shell (not a subshell), so that read_files fills.
 expand "$here/$template" >"$tmp/$name.svg"
 rsvg-convert "$tmp/$name.svg" -o "$tmp/$name.png"
 mv "$tmp/$name.png" "$outdir/$name.png"
+if [ -n "$depfile" ]; then
+  mkdir -p "$(dirname "$depfile")"
+  printf '%s:' "$outdir/$name.png" >"$depfile.tmp"
+  printf ' %s' $(printf '%s\n' "${read_files[@]}" | sort -u) >>"$depfile.tmp"
+  printf '\n' >>"$depfile.tmp"
+  mv "$depfile.tmp" "$depfile"
+fi
