@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
 #include "movie_library.h"
@@ -578,6 +579,122 @@ TEST_F(DataScripts, PlayFieldMoviesKeepTheirContract)
     ASSERT_NE(number, nullptr);
     EXPECT_NE(number->glyph_set, nullptr);
     EXPECT_FALSE(number->flags & MOVIE_MONAD) << "each new score box shows its own number";
+}
+
+// The screens around play: the map, the travel walks, the scorecards, the
+// panels.  Each reports what the game's flow waits for, and what must stay on
+// screen until the game replaces it never ends by itself.
+TEST_F(DataScripts, FlowScreensKeepTheirContract)
+{
+    struct Case {
+        std::string movie;
+        std::set<std::string> commands;
+        bool endless;
+    };
+    std::vector<Case> cases = {
+        {"Map_Bare", {"continue"}, true},
+        {"Resume_Game", {"yes", "no"}, true},
+        {"Pause_Scene", {}, true},
+        {"Story", {"continue"}, true},
+        {"Congrats", {"continue"}, true},
+        {"SC_Background", {}, true},
+        {"GO_Background", {}, true},
+        {"GO_Stats_In", {"in-done"}, true},
+        {"GO_Stats", {"continue"}, true},
+        {"GO_Stats_Out", {"out-done"}, false},
+        {"sc_gems_perfect", {}, true},
+        {"SC_Animal_Glow_1", {}, true},
+        {"SC_Animal_Glow_2", {}, true},
+    };
+    char name[32];
+    for (const char* card : {"Stats", "Gems", "Animals", "Treasures", "Travel"}) {
+        cases.push_back({std::string("SC_") + card + "_In", {"in-done"}, true});
+        cases.push_back({std::string("SC_") + card, {"continue"}, true});
+        cases.push_back({std::string("SC_") + card + "_Out", {"out-done"}, false});
+    }
+    for (int area = 0; area < 15; ++area) {
+        std::string select = "map-select/" + std::to_string(area);
+        for (int selected = 0; selected < 2; ++selected) {
+            std::snprintf(name, sizeof name, "L%02d%d1", area, selected);
+            cases.push_back({name, {select}, true});
+        }
+        std::snprintf(name, sizeof name, "Map_T_%02d", area);
+        cases.push_back({name, {}, true});
+        std::snprintf(name, sizeof name, "scthumb%02d", area);
+        cases.push_back({name, {}, true});
+        if (area < 14) {
+            std::snprintf(name, sizeof name, "Map_Anim_%02d_%02d", area, area + 1);
+            cases.push_back({name, {"map-anim-done"}, true});
+        }
+    }
+    for (int k = 0; k < 7; ++k) {
+        if (k < 6) {
+            cases.push_back({"SC_Gem_Highlight_" + std::to_string(k), {}, true});
+            cases.push_back({"sc_gems_100_" + std::to_string(k), {}, true});
+        }
+        cases.push_back({"SC_Travel_" + std::to_string(k), {}, true});
+    }
+    for (const Case& c : cases) {
+        Movie* m = movie_index_get(c.movie.c_str());
+        ASSERT_NE(m, nullptr) << c.movie;
+        EXPECT_EQ(commands_of(m), c.commands) << c.movie;
+        if (c.endless) {
+            EXPECT_TRUE(movie_is_endless(m)) << c.movie;
+            continue;
+        }
+        // A sound counts as endless to movie_is_endless, so the ones that
+        // must end are played: within a second on a clock of their own.
+        Movie* run = movie_instance(m);
+        MovieClock clock;
+        clock.now = 1;
+        movie_start(run, &clock);
+        for (; clock.now <= 1000 && !movie_is_done(run); clock.now += 10)
+            movie_update(run, &clock);
+        EXPECT_TRUE(movie_is_done(run)) << c.movie << " should end by itself";
+        movie_free(run);
+        movie_reports_clear();
+    }
+
+    // The texts the game fills: one display-text per number.
+    const std::pair<const char*, uint32_t> slots[] = {
+        {"%SC_Stats_Text", 5}, {"%SC_Gems_Text", 6}, {"%GO_Stats_Text", 6}};
+    for (const auto& [slot, count] : slots) {
+        Movie* m = movie_named(slot, MovieKind::parallel);
+        ASSERT_NE(m, nullptr) << slot;
+        EXPECT_TRUE(m->flags & MOVIE_MONAD) << slot;
+        dyn_array* kids = movie_children(m);
+        ASSERT_EQ(kids->count, count) << slot;
+        for (uint32_t i = 0; i < count; ++i) {
+            auto* text = movie_if<MovieDisplayText>(static_cast<Movie*>(dyn_array_at(kids, i)));
+            ASSERT_NE(text, nullptr) << slot << " " << i;
+            EXPECT_NE(text->glyph_set, nullptr) << slot << " " << i;
+        }
+    }
+    Movie* next = movie_named("sctravel_nam", MovieKind::display_text);
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->flags & MOVIE_MONAD);
+
+    // The area picture goes into the travel card's "SCTHUMB" slot.
+    for (const char* panel : {"SC_Travel_In", "SC_Travel", "SC_Travel_Out"}) {
+        Movie* m = movie_index_get(panel);
+        ASSERT_NE(m, nullptr) << panel;
+        EXPECT_NE(movie_find_slot_any(movie_cargo(m), "SCTHUMB"), nullptr) << panel;
+    }
+    // The spots whose positions the game copies, on the card's panel.
+    for (const char* spot : {"SC_Animal_1_of_1", "SC_Animal_1_of_2", "SC_Animal_2_of_2", "SC_Treasure_1_of_1"}) {
+        Movie* m = movie_index_get(spot);
+        ASSERT_NE(m, nullptr) << spot;
+        EXPECT_GT(m->pos0.x, 150.f) << spot;
+        EXPECT_LT(m->pos0.x, 650.f) << spot;
+        EXPECT_GT(m->pos0.y, 150.f) << spot;
+        EXPECT_LT(m->pos0.y, 450.f) << spot;
+    }
+    EXPECT_NE(movie_index_get("Preload-game_over"), nullptr);
+    for (const char* sound : {"Audio-Map-Travel", "Audio-Map-Unlock", "Audio-Perfect-All", "Audio-Congrats"}) {
+        auto* s = movie_if<MovieSound>(movie_named(sound, MovieKind::sound));
+        ASSERT_NE(s, nullptr) << sound;
+        EXPECT_NE(wad_find(wad_, s->file), nullptr) << sound;
+    }
 }
 
 TEST_F(DataScripts, BrickPicturesHaveOnePerHitAtTheBrickSize)
