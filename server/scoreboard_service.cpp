@@ -172,10 +172,8 @@ int handle_report(Service* service, const ServiceFields& in, ServiceReply* out)
     const std::string* pts = field(in, "pts");
     if (!pcs || !pts || !parse_amount(*pcs, &score) || !parse_amount(*pts, &time))
         return refuse(out, 400, "score");
-    // A missing number is taken as 0 (see store_report) until the game's
-    // client numbers every report.
     const std::string* seq = field(in, "seq");
-    if (seq && (!parse_amount(*seq, &number) || number == 0))
+    if (!seq || !parse_amount(*seq, &number) || number == 0)
         return refuse(out, 400, "seq");
     const std::string* mode = field(in, "Mode");
     std::string board = mode ? *mode : "0";

@@ -547,10 +547,7 @@ StoreResult store_report(ScoreStore* s, const std::string& ticket, int64_t numbe
         const std::string& place = t[1].text;
         bool has_game = !t[2].null;
         int64_t current = t[2].integer, games = t[3].integer;
-        // Number 0: a report of a client that does not number its reports
-        // yet (accepted until the game's client numbers every report).
-        const int64_t last = t[4].integer;
-        if (number != 0 && number <= last)
+        if (number <= t[4].integer)
             return StoreResult::stale;
         // The current game goes on while neither its score nor its time went back.
         bool same_game = false;
@@ -572,7 +569,7 @@ StoreResult store_report(ScoreStore* s, const std::string& ticket, int64_t numbe
             current = inserted[0][0].integer;
             ++games;
         }
-        if (!run(s, touch_ticket, {ticket, current, games, number ? number : last, now}))
+        if (!run(s, touch_ticket, {ticket, current, games, number, now}))
             return StoreResult::failed;
         *game_id = current;
         return StoreResult::ok;

@@ -119,8 +119,7 @@ bool store_score_plausible(const StoreLimits& limits, int64_t score, int64_t tim
 StoreResult store_hello(ScoreStore* store, const std::string& name, const std::string& place,
                         const std::string& address, std::string* ticket);
 // Records score and time for the ticket's current game when number is
-// beyond the ticket's last report number (0: a report that carries no
-// number, accepted until every client numbers its reports); *game_id
+// beyond the ticket's last report number (numbers start at 1); *game_id
 // receives the game's id.
 StoreResult store_report(ScoreStore* store, const std::string& ticket, int64_t number, int64_t score, int64_t time,
                          int64_t* game_id);

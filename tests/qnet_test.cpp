@@ -536,19 +536,52 @@ TEST_F(QnetClient, TicketRules)
     qnet_reply_free(only_reply());
     EXPECT_STREQ(conn->ticket, "tk3");
 
-    // Requests that need it carry it last; a "B" refused leaves it.
+    // Requests that need it carry it last, after the ticket's next number;
+    // a "B" refused leaves it.
     answer(500, QNET_FORM_TYPE, "");
     qnet_bye(conn);
     pump_until_idle(conn);
     qnet_reply_free(only_reply());
     EXPECT_STREQ(conn->ticket, "tk3");
-    EXPECT_EQ(unscrambled(seen().back().part), "C=B&T=tk3");
+    EXPECT_EQ(unscrambled(seen().back().part), "C=B&seq=1&T=tk3");
 
     answer(200, QNET_FORM_TYPE, "");
     qnet_bye(conn);
     pump_until_idle(conn);
     qnet_reply_free(only_reply());
     EXPECT_FALSE(qnet_has_ticket(conn));
+}
+
+TEST_F(QnetClient, ReportsAreNumberedPerTicket)
+{
+    // Every request sent with the ticket carries the ticket's next number;
+    // a request replaced before it was sent takes none; a new ticket counts
+    // from 1 again.
+    answer(200, QNET_FORM_TYPE, "T=tk1");
+    qnet_hello(conn, "Ann");
+    pump_until_idle(conn);
+    qnet_reply_free(only_reply());
+    answer(200, QNET_FORM_TYPE, "");
+    for (int score : {10, 20}) {
+        qnet_add_int(qnet_request_new(conn, "TVR", QNET_NEEDS_TICKET | QNET_REPLACE_PENDING), "pcs", score);
+        pump_until_idle(conn);
+    }
+    qnet_add_int(qnet_request_new(conn, "TVR", QNET_NEEDS_TICKET | QNET_REPLACE_PENDING), "pcs", 30);
+    qnet_add_int(qnet_request_new(conn, "TVR", QNET_NEEDS_TICKET | QNET_REPLACE_PENDING), "pcs", 40);
+    pump_until_idle(conn);
+    answer(200, QNET_FORM_TYPE, "T=tk2");
+    qnet_hello(conn, "Ann");
+    pump_until_idle(conn);
+    answer(200, QNET_FORM_TYPE, "");
+    qnet_add_int(qnet_request_new(conn, "TVR", QNET_NEEDS_TICKET), "pcs", 50);
+    pump_until_idle(conn);
+    std::vector<std::string> bodies;
+    for (const auto& s : seen())
+        bodies.push_back(unscrambled(s.part));
+    EXPECT_EQ(bodies, (std::vector<std::string>{"C=H&pn=Ann", "C=TVR&pcs=10&seq=1&T=tk1", "C=TVR&pcs=20&seq=2&T=tk1",
+                                                "C=TVR&pcs=40&seq=3&T=tk1", "C=H&pn=Ann", "C=TVR&pcs=50&seq=1&T=tk2"}));
+    while (qnet_reply* r = qnet_next_reply(conn))
+        qnet_reply_free(r);
 }
 
 TEST_F(QnetClient, ReplacePendingKeepsOnlyTheNewestOfACommand)
@@ -565,7 +598,7 @@ TEST_F(QnetClient, ReplacePendingKeepsOnlyTheNewestOfACommand)
     auto got = seen();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(unscrambled(got[0].part), "C=Z&k=v");
-    EXPECT_EQ(unscrambled(got[1].part), "C=TVR&pcs=2&T=tk");
+    EXPECT_EQ(unscrambled(got[1].part), "C=TVR&pcs=2&seq=1&T=tk");
     while (qnet_reply* r = qnet_next_reply(conn))
         qnet_reply_free(r);
 }
@@ -639,7 +672,7 @@ TEST_F(QnetClient, GoodbyeDropsPendingAndSendsByeWithinItsBound)
     EXPECT_FALSE(qnet_busy(conn));
     auto got = seen();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(unscrambled(got[0].part), "C=B&T=tk9");
+    EXPECT_EQ(unscrambled(got[0].part), "C=B&seq=1&T=tk9");
     EXPECT_FALSE(qnet_has_ticket(conn));
 }
 
@@ -651,7 +684,7 @@ TEST_F(QnetClient, ExitPathSaysGoodbyeFreesTheLiveConnectionAndStopsHttp)
     conn = nullptr;
     auto got = seen();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(unscrambled(got[0].part), "C=B&T=tk10");
+    EXPECT_EQ(unscrambled(got[0].part), "C=B&seq=1&T=tk10");
     qnet_at_quit();  // nothing live any more: only the library again
     EXPECT_TRUE(http_startup());
 }

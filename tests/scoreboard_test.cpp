@@ -262,7 +262,7 @@ TEST_F(Scoreboard, ByeEndsTheTicket)
     EXPECT_FALSE(qnet_has_ticket(ann));
 
     // The service no longer knows the old ticket.
-    r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"Mode", "T"}, {"T", old.c_str()}});
+    r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"Mode", "T"}, {"seq", "9"}, {"T", old.c_str()}});
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->status, 403);
     EXPECT_STREQ(qnet_field_value(&r->fields, "qnet_error"), "ticket");
@@ -279,7 +279,8 @@ TEST_F(Scoreboard, ReportWithoutTicketIsDroppedAndRefused)
 
     // The service refuses one without a ticket, or with a forged one.
     for (const char* ticket : {static_cast<const char*>(nullptr), "", "00000000000000000000000000000000"}) {
-        std::vector<std::pair<const char*, const char*>> fields = {{"C", "TVR"}, {"pcs", "999"}, {"pts", "9"}};
+        std::vector<std::pair<const char*, const char*>> fields = {
+            {"C", "TVR"}, {"pcs", "999"}, {"pts", "9"}, {"seq", "1"}};
         if (ticket)
             fields.push_back({"T", ticket});
         r = send_raw(fields);
@@ -422,6 +423,17 @@ TEST_F(Scoreboard, ImplausibleReportsAreRefused)
         }
         qnet_reply_free(r);
     }
+    for (const char* seq : {static_cast<const char*>(nullptr), "0", "-1", "x"}) {
+        std::vector<std::pair<const char*, const char*>> fields = {
+            {"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"Mode", "T"}, {"T", ticket.c_str()}};
+        if (seq)
+            fields.push_back({"seq", seq});
+        qnet_reply* r = send_raw(fields);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->status, 400) << (seq ? seq : "no number");
+        EXPECT_STREQ(qnet_field_value(&r->fields, "qnet_error"), "seq");
+        qnet_reply_free(r);
+    }
     qnet_reply* r = send_raw({{"C", "Nope"}});
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->status, 400);
@@ -534,7 +546,7 @@ TEST_F(Scoreboard, GoodbyeAtExitEndsTheTicketOnTheService)
     qnet_goodbye(ann);
     EXPECT_FALSE(qnet_busy(ann));
     EXPECT_FALSE(qnet_has_ticket(ann));
-    qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"T", old.c_str()}});
+    qnet_reply* r = send_raw({{"C", "TVR"}, {"pcs", "10"}, {"pts", "1"}, {"seq", "9"}, {"T", old.c_str()}});
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->status, 403);
     qnet_reply_free(r);
@@ -663,8 +675,12 @@ TEST_F(Scoreboard, ReplayedReportsAreRefused)
     qnet_reply_free(hello);
     ASSERT_FALSE(ticket.empty());
     auto post = [&](const char* score, const char* seconds, const char* seq) {
-        qnet_reply* r = send_raw(
-            {{"C", "TVR"}, {"pcs", score}, {"pts", seconds}, {"Mode", "M"}, {"seq", seq}, {"T", ticket.c_str()}});
+        std::vector<std::pair<const char*, const char*>> fields = {
+            {"C", "TVR"}, {"pcs", score}, {"pts", seconds}, {"Mode", "M"}};
+        if (seq)
+            fields.push_back({"seq", seq});
+        fields.push_back({"T", ticket.c_str()});
+        qnet_reply* r = send_raw(fields);
         int status = r ? r->status : -1;
         int rows = r ? qnet_get_count(&r->fields, "pbn") : -1;
         std::string error = r && qnet_field_value(&r->fields, "qnet_error") ? qnet_field_value(&r->fields, "qnet_error") : "";
@@ -678,6 +694,9 @@ TEST_F(Scoreboard, ReplayedReportsAreRefused)
         EXPECT_EQ(std::get<0>(post("300", "60", "1")), 409);
         EXPECT_EQ(post("100", "20", "2"), std::make_tuple(409, 0, std::string("replay")));
     }
+    // Nor does a report without a number (a captured one with its number
+    // cut out, or a client from before reports were numbered).
+    EXPECT_EQ(post("50", "10", nullptr), std::make_tuple(400, 0, std::string("seq")));
     EXPECT_EQ(post("110", "22", "3"), std::make_tuple(200, 2, std::string()));
 }
 

@@ -172,6 +172,7 @@ void collect(qnet_connection* conn)
         if (const char* t = qnet_field_value(&reply->fields, "T")) {
             pool_free(conn->ticket);
             conn->ticket = text_dup(t);
+            conn->report_number = 0;  // a new ticket counts from 1
         }
         if (!std::strcmp(reply->command, "B")) {
             pool_free(conn->ticket);
@@ -414,6 +415,9 @@ void qnet_send_next(qnet_connection* conn)
             qnet_request_free(req);
             return;
         }
+        // Numbered when sent, so that a replaced request leaves no gap and
+        // the service can tell a replayed copy from a new report.
+        qnet_add_field(req, "seq", text_format("%lld", static_cast<long long>(++conn->report_number)));
         qnet_add_field(req, "T", conn->ticket);
     }
 

@@ -33,7 +33,8 @@
 
 // Options of a request (bit flags).
 enum QnetRequestOption : unsigned {
-    QNET_NEEDS_TICKET = 1,     // append "T" = ticket when sent; dropped silently without one
+    QNET_NEEDS_TICKET = 1,     // append "seq" (the ticket's next report number) and "T" = ticket when
+                               // sent; dropped silently without a ticket
     QNET_PARSE_REPLY = 2,      // parse a 200 reply into fields
     QNET_REPLACE_PENDING = 4,  // supersede queued requests of the same command
 };
@@ -77,6 +78,7 @@ struct qnet_connection {
     qnet_reply* in_flight = nullptr;
     int encode = 1;                  // scramble request bodies
     uint8_t key[QNET_KEY_SIZE] = {};
+    int64_t report_number = 0;       // "seq" of the last request sent with the ticket
 };
 
 // Settings ------------------------------------------------------------------
