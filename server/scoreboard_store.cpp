@@ -72,6 +72,17 @@ constexpr const char* DROP_OLD_TICKETS = "DROP TABLE IF EXISTS tickets";
 // time.
 constexpr const char* PG_SETUP_LOCK = "SELECT pg_advisory_lock(86420022)";
 constexpr const char* PG_SETUP_UNLOCK = "SELECT pg_advisory_unlock(86420022)";
+// Every hello counts the live tickets and adds one, so any two at once
+// collide at the serialisable level, and a process whose hello keeps
+// losing to a busy peer could run out of attempts.  Hellos of all processes
+// take turns instead, as SQLite's writers do: this lock is taken before the
+// transaction begins (its snapshot then sees the previous hello committed)
+// and let go after it ends.
+constexpr const char* PG_HELLO_LOCK = "SELECT pg_advisory_lock(86420023)";
+constexpr const char* PG_HELLO_UNLOCK = "SELECT pg_advisory_unlock(86420023)";
+// No lock is waited for longer than this: one service process never hangs
+// on another that stopped while it held one.
+constexpr const char* PG_LOCK_TIMEOUT = "SET lock_timeout = '5s'";
 
 // Statements -------------------------------------------------------------------
 
@@ -273,7 +284,7 @@ bool pg_ready(ScoreStore* s)
     if (PQstatus(s->pg) == CONNECTION_OK)
         return true;
     PQreset(s->pg);
-    return PQstatus(s->pg) == CONNECTION_OK && pg_prepare_all(s, nullptr);
+    return PQstatus(s->pg) == CONNECTION_OK && pg_exec(s, PG_LOCK_TIMEOUT, nullptr) && pg_prepare_all(s, nullptr);
 }
 
 bool pg_run(ScoreStore* s, Stmt id, std::initializer_list<SqlParam> params, std::vector<SqlRow>* rows)
@@ -328,7 +339,7 @@ bool pg_open(ScoreStore* s, const std::string& target, std::string* error)
         return false;
     }
     std::string message;
-    bool ok = pg_exec(s, PG_SETUP_LOCK, &message);
+    bool ok = pg_exec(s, PG_LOCK_TIMEOUT, &message) && pg_exec(s, PG_SETUP_LOCK, &message);
     if (ok) {
         if (!pg_exec(s, LAYOUT_PROBE, nullptr))
             pg_exec(s, DROP_OLD_TICKETS, nullptr);
@@ -386,7 +397,11 @@ StoreResult in_transaction(ScoreStore* s, Body body)
         if (r != StoreResult::failed || !retry)
             return r;
         // Out of step with the other process before trying again.
-        static thread_local std::minstd_rand jitter(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(now_ms_of(s)));
+        // Seeded apart per process and thread (tests run two stores in one
+        // process on one fake clock).
+        static thread_local std::minstd_rand jitter(
+            static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(store_now_ms()) ^
+            static_cast<unsigned>(std::hash<std::thread::id>{}(std::this_thread::get_id())));
         const int span_ms = 1 << attempt;
         std::this_thread::sleep_for(std::chrono::milliseconds(span_ms + static_cast<int>(jitter() % span_ms)));
     }
@@ -505,7 +520,10 @@ StoreResult store_hello(ScoreStore* s, const std::string& name, const std::strin
     const int64_t now = now_ms_of(s);
     const StoreLimits& limits = s->limits;
     const int64_t cutoff = now - limits.ticket_ttl_s * 1000;
-    return in_transaction(s, [&]() {
+    const bool take_turns = s->kind == StoreKind::postgres;
+    if (take_turns && !(pg_ready(s) && pg_exec(s, PG_HELLO_LOCK, nullptr)))
+        return StoreResult::failed;
+    StoreResult result = in_transaction(s, [&]() {
         if (!run(s, purge_tickets, {cutoff}))
             return StoreResult::failed;
         // Room first among the address's own tickets, then in the table;
@@ -525,6 +543,10 @@ StoreResult store_hello(ScoreStore* s, const std::string& name, const std::strin
             return StoreResult::failed;
         return StoreResult::ok;
     });
+    // A lost connection took the lock with it.
+    if (take_turns)
+        pg_exec(s, PG_HELLO_UNLOCK, nullptr);
+    return result;
 }
 
 StoreResult store_report(ScoreStore* s, const std::string& ticket, int64_t number, int64_t score, int64_t time,

@@ -23,7 +23,8 @@
 // transaction begins differ.  Every change is one transaction committed
 // before its reply is sent: SQLite in WAL mode (with full sync unless
 // configured otherwise), PostgreSQL at the serialisable level, retried when
-// two service processes collide.  A service killed at any moment keeps
+// two service processes collide (hellos, which always would, take turns
+// under a lock instead).  A service killed at any moment keeps
 // every score it has acknowledged.  Nothing from a request reaches SQL
 // except as a bound parameter.  A store is used from one thread.
 #pragma once
