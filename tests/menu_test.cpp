@@ -8,6 +8,7 @@
 #include "screen_fixture.h"
 
 #include "files/highscores.h"
+#include "play/game_state.h"
 #include "screens/highscores_screen.h"
 #include "files/prefs.h"
 #include "screens/instructions.h"
@@ -34,14 +35,14 @@ protected:
     {
         ScreenFixture::SetUp();
         web_tags.clear();
-        game_running = 0;
+        game.game_running = 0;
         prefs_reset();
         high_scores_reset();
         high_scores_load();
     }
     void TearDown() override
     {
-        game_running = 0;
+        game.game_running = 0;
         prefs_reset();
         high_scores_reset();
         ScreenFixture::TearDown();
@@ -67,7 +68,7 @@ TEST_F(MenuTest, MainMenuShowsTheVariantOfTheGameInProgress)
     load_script(MENU_SCRIPTS);
     for (int running : {0, 1, 0}) {
         scene_stack_reset();
-        game_running = running;
+        game.game_running = uint32_t(running);
         show_main_menu();
         EXPECT_EQ(scene_depth(), 1);
         EXPECT_EQ(top_movie(), "Main_Menu");

@@ -245,6 +245,8 @@ int phys_advance(uint32_t now_ms, void (*after_step)())
 
 void phys_clock_reset() { step_clock = StepClock{}; }
 
+float phys_step_fraction() { return float(step_clock.carry_ms) / float(PHYS_STEP_MS); }
+
 // The wrapper -------------------------------------------------------------------
 
 dWorldID phys_world_create()

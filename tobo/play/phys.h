@@ -191,6 +191,9 @@ int phys_advance(uint32_t now_ms, void (*after_step)());
 // Forgets the step clock: the next phys_advance starts it again (level start,
 // loading a game).
 void phys_clock_reset();
+// How far the game clock has moved past the last step, as a fraction of a
+// step (0 <= f < 1): where to draw a moving body between its last two steps.
+float phys_step_fraction();
 
 // The wrapper ------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 #include "play/play_start.h"
 
 #include "kvx_game_methods.h"
+#include "play/bat.h"
+#include "play/events.h"
 #include "play/level.h"
 #include "play/phys.h"
 #include "play/tobo-brick.h"
@@ -19,4 +21,6 @@ void play_load_data()
     levels_load_all();
     bricks_init();
     palette_load();
+    bats_create();
+    events_register();
 }

@@ -9,5 +9,6 @@
 // The post_system hook: the engine's own work, then the physics world.
 void play_create_world();
 // The post_preload hook: the engine's own work, then the 120 level
-// definitions, the live cells and the palette.
+// definitions, the live cells, the palette, the bat's three boxes and the
+// ball's contact handlers.
 void play_load_data();

@@ -6,14 +6,33 @@
 #include "movie.h"
 #include "scene.h"
 
+#include "play/game.h"
+#include "play/game_random.h"
+#include "play/game_state.h"
 #include "screens/highscores_screen.h"
 #include "screens/instructions.h"
 #include "screens/options.h"
 #include "tobo.h"
 
-int game_running = 0;
-
 namespace {
+
+// A fresh game from area 0, level 0 (the career stays as it is).
+bool cmd_newgame(Layer*, const MovieReportRecord*)
+{
+    game_new(game_random_fresh_seed());
+    scene_pop();
+    open_map();
+    return true;
+}
+
+// Back to the game under the menu: its music, and the prompt that resumes it.
+bool cmd_backtogame(Layer*, const MovieReportRecord*)
+{
+    scene_pop();
+    start_area_music();
+    show_ready_go();
+    return true;
+}
 
 bool cmd_quit(Layer*, const MovieReportRecord*)
 {
@@ -53,6 +72,8 @@ bool cmd_site(Layer*, const MovieReportRecord*)
 }
 
 constexpr LayerCommand MENU_COMMANDS[] = {
+    {"newgame", cmd_newgame},
+    {"backtogame", cmd_backtogame},
     {"quit", cmd_quit},
     {"options", cmd_options},
     {"highscores", cmd_highscores},
@@ -105,7 +126,7 @@ void show_main_menu()
 {
     Movie* menu = movie_instance(require_movie(MAIN_MENU_MOVIE));
     if (auto* b = movie_if<MovieMouseAction>(screen_element(menu, MAIN_MENU_NEWGAME_BUTTON)))
-        b->variant = game_running ? 1 : 0;
+        b->variant = game.game_running ? 1 : 0;
     scene_push(scene_new(layer_new_with(menu_event, nullptr, nullptr, menu_reports, menu)));
     play_music(movie_instance(require_movie(MENU_MUSIC_MOVIE)));
 }

@@ -1,10 +1,13 @@
 // The main menu and the start of the game flow.
 //
 // After the splash the game opens the main menu: a scene over the movie
-// "Main_Menu" whose reports are the menu's commands ("quit", "options",
-// "highscores", "instructions", "check_for_updates" and the maker's-site
-// command).  The menu scene owns its movie; the menu music is handed to the
-// movie player's free-running list so it keeps playing across screens.
+// "Main_Menu" whose reports are the menu's commands ("newgame",
+// "backtogame", "quit", "options", "highscores", "instructions",
+// "check_for_updates" and the maker's-site command).  While a game is in
+// progress (game.game_running) the menu lies over the play scene and its
+// first button reads "Back to Game".  The menu scene owns its movie; the
+// menu music is handed to the movie player's free-running list so it keeps
+// playing across screens.
 //
 // The small helpers every screen of the game uses live here too: finding a
 // named element of a screen, playing a one-shot sound movie, starting music.
@@ -22,11 +25,6 @@ constexpr const char* MENU_MUSIC_MOVIE = "Music-Menu";
 // The command of the menu entry that opens the maker's web site (the menu
 // movie reports this text).
 constexpr const char* MENU_SITE_COMMAND = "quillogames.com";
-
-// 1 while a game is in progress; selects the in-game variant of the
-// ".mm_newgame" button.  Set by play (first level start) and cleared at game
-// over or on a new game.
-extern int game_running;
 
 // The splash_done hook: the engine's own handling, then the main menu.
 void menu_splash_done();

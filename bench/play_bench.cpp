@@ -1,0 +1,245 @@
+// Play under load, on the real archive (build/data.wad, run from anywhere).
+//
+// BM_PlayLevelThreeBalls: level 0 of area 0 played from its start to its
+// end on the fake clock, as fast as the machine allows and without drawing:
+// the new bat rises, the ball is released and disrupted into three, a
+// tireless player (tests/play_autopilot.h) holds the bat under the next ball
+// coming down, and a lost ball is made up by disrupt again.  Each pass of the
+// real main loop advances the clocks by 10 ms.  Counters: game_s (game
+// seconds the level took), game_s_per_s (game seconds simulated per real
+// second).
+//
+// BM_PlaySceneFrame/drects:0|1/draw:1: one pass of the main loop that
+// updates and draws a busy play scene at 800 x 600 (32 bits): the
+// frame and panel, the area picture, 432 bricks (a full field of solid
+// stones and plain bricks), three balls kept in play by the same player,
+// the bat, the score box counting and the life icons; the clocks advance
+// 16 ms a pass, so every pass is a drawn frame.  With dirty rectangles on
+// (1) and off (0); draw:0 runs the same passes without drawing (the
+// update's own cost).  SDL's dummy driver by default; with
+// SDL_VIDEODRIVER=x11 under xvfb-run the frames are presented to an X
+// display.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kvx_drects.h"
+#include "kvx_game.h"
+#include "kvx_game_methods.h"
+#include "kvx_snd.h"
+#include "kvx_video.h"
+#include "movie_library.h"
+#include "scene.h"
+#include "wad.h"
+
+#include "play/ball.h"
+#include "play/bat.h"
+#include "play/events.h"
+#include "play/game.h"
+#include "play/game_state.h"
+#include "play/hud.h"
+#include "play/level.h"
+#include "play/phys.h"
+#include "play/score.h"
+#include "play/tobo-brick.h"
+#include "play/tobo-palette.h"
+#include "../tests/play_autopilot.h"
+
+namespace {
+
+uint32_t fake_now = 1000;
+uint32_t fake_ticks() { return fake_now; }
+
+// The archive, the display and the game's data, set up once per benchmark.
+struct World {
+    FILE* file = nullptr;
+
+    bool open(bool drects, std::string* error)
+    {
+        // SDL's dummy driver unless told otherwise (SDL_VIDEODRIVER=x11 under
+        // xvfb-run shows what presenting to a real display costs).
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        engine_settings_reset();
+        fullscreen = 0;
+        noaudio = 1;
+        audio_set_enabled(0);
+        drects_enabled = drects;
+        game_methods = &engine_methods;
+        resolve_game_methods();
+        std::string path = std::string(KVX_BENCH_BINARY_DIR) + "/data.wad";
+        file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            *error = "build data.wad first: " + path;
+            return false;
+        }
+        the_wad = wad_open(file);
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            *error = SDL_GetError();
+            return false;
+        }
+        video_set_mode_keep(0, 800, 600, 32);
+        if (drects)
+            drect_init(8, 8, 800, 600);
+        movie_library_parse_wad(the_wad);
+        movie_index_names();
+        if (!movie_resolve_all(&movie_library, movie_lookup)) {
+            *error = "the archive's scripts have errors";
+            return false;
+        }
+        require_movie("Preload-Play");
+        phys_init();
+        game_state_reset();
+        levels_load_all();
+        bricks_init();
+        palette_load();
+        bats_create();
+        events_register();
+        clock_set_tick_source(fake_ticks);
+        clock_tick();
+        main_loop_begin();
+        return true;
+    }
+
+    void close()
+    {
+        scene_stack_reset();
+        balls_free_all();
+        bricks_clear_all();
+        bats_destroy();
+        hud_free();
+        score_box_free();
+        engine_movies_reset();
+        phys_shutdown();
+        drect_shutdown();
+        video_reset();
+        SDL_Quit();
+        clock_set_tick_source(nullptr);
+        if (the_wad)
+            wad_close(the_wad);
+        the_wad = nullptr;
+        if (file)
+            std::fclose(file);
+        file = nullptr;
+    }
+};
+
+void move_mouse(float x)
+{
+    real_clock.vmouse_x = game_clock.vmouse_x = x;
+}
+
+// One pass of the loop, ms later, with the player's hand on the mouse.
+void pass(uint32_t ms)
+{
+    move_mouse(autopilot_target(game_clock.now, bat_position().x));
+    fake_now += ms;
+    main_loop_pass();
+    if (game.ball_in_play) {
+        if (balls_any_riding())
+            balls_release();
+        if (balls_alive() < 3)
+            balls_disrupt();
+    }
+}
+
+void BM_PlayLevelThreeBalls(benchmark::State& state)
+{
+    World world;
+    std::string error;
+    if (!world.open(false, &error)) {
+        state.SkipWithError(error.c_str());
+        world.close();
+        return;
+    }
+    updates_per_frame = 32767;  // nothing drawn
+    double game_ms = 0;
+    int levels = 0;
+    for (auto _ : state) {
+        scene_stack_reset();
+        game_new(uint32_t(levels + 1));
+        game.lives = 255;
+        start_level();
+        uint32_t start = game_clock.now;
+        // To the level's end (at most ten game minutes).
+        while (!(game.game_running && !game.ball_in_play && bricks_breakable_left() == 0) &&
+               game_clock.now - start < 600000)
+            pass(10);
+        game_ms += game_clock.now - start;
+        ++levels;
+    }
+    state.counters["game_s"] = game_ms / 1000.0 / levels;
+    state.counters["game_s_per_s"] = benchmark::Counter(game_ms / 1000.0, benchmark::Counter::kIsRate);
+    world.close();
+}
+BENCHMARK(BM_PlayLevelThreeBalls)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// A full field: solid stones (picture 3) and plain bricks in rows of colours
+// that take 200 hits (so the level goes on for the whole run).
+void full_field()
+{
+    level_def& def = level_table[0][0];
+    for (int col = 0; col < LEVEL_COLS; ++col) {
+        for (int row = 0; row < LEVEL_ROWS; ++row) {
+            brick_def& d = def.cells[level_cell_index(col, row)];
+            d = brick_def{};
+            d.col = uint8_t(col);
+            d.row = uint8_t(row);
+            d.width = d.height = 1;
+            if ((col + row) % 3 == 0) {
+                d.movie_id = 3;
+            } else {
+                d.rgba = 0x3366CCFF + uint32_t(row) * 0x0A000000;
+                d.nhits = 200;
+            }
+        }
+    }
+    level_link_spans(&def);
+    def.flags = LEVEL_LOADED;
+}
+
+void BM_PlaySceneFrame(benchmark::State& state)
+{
+    bool drects = state.range(0) != 0;
+    bool draw = state.range(1) != 0;
+    World world;
+    std::string error;
+    if (!world.open(drects, &error)) {
+        state.SkipWithError(error.c_str());
+        world.close();
+        return;
+    }
+    updates_per_frame = 1;
+    full_field();
+    game_new(5);
+    game.lives = 4;
+    start_level();
+    for (int i = 0; i < 120; ++i)  // the bat rises, three balls fly
+        pass(16);
+    // Without drawing: what the update alone costs.
+    if (!draw)
+        updates_per_frame = 32767;
+    for (auto _ : state) {
+        game.score += 3;  // the score box keeps counting
+        pass(16);
+    }
+    int bricks = 0;
+    for (const brick& b : game.bricks)
+        bricks += b.movie != nullptr;
+    state.counters["balls"] = balls_alive();
+    state.counters["bricks"] = bricks;
+    state.SetItemsProcessed(state.iterations());
+    world.close();
+    levels_load_all();
+}
+BENCHMARK(BM_PlaySceneFrame)
+    ->ArgNames({"drects", "draw"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,138 @@
+// A game as a person plays it: the real archive (build/data.wad), a real X
+// window (run under xvfb-run) and the real main loop on a test clock.  From
+// the main menu "New Game" starts level 0 of area 0; the pointer, moved by a
+// tireless player (play_autopilot.h), keeps the ball in play until every
+// brick is broken and the next level starts; then the player lets every
+// ball fall, the game ends and the high-score entry leads back to the menu.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "screen_fixture.h"
+#include "wad.h"
+
+#include "files/highscores.h"
+#include "files/prefs.h"
+#include "play/ball.h"
+#include "play/bat.h"
+#include "play/game.h"
+#include "play/game_state.h"
+#include "play/score.h"
+#include "play/tobo-brick.h"
+#include "play_autopilot.h"
+#include "screens/highscores_screen.h"
+
+namespace {
+
+class GameXvfbTest : public ScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ScreenFixture::SetUp();
+        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
+        if (access("data.wad", R_OK) != 0)
+            GTEST_SKIP() << "build the data_wad target first";
+        game_methods = &engine_methods;
+        resolve_game_methods();
+        prefs_reset();
+        high_scores_reset();
+    }
+    void TearDown() override
+    {
+        updates_per_frame = 1;
+        scene_stack_reset();
+        balls_free_all();
+        bricks_clear_all();
+        prefs_reset();
+        high_scores_reset();
+        game_state_reset();
+        ScreenFixture::TearDown();
+    }
+    static bool wait_for(const std::string& movie, int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            if (top_movie() == movie)
+                return true;
+            run_passes(1);
+        }
+        return top_movie() == movie;
+    }
+    // One pass with the player's hand on the mouse: the pointer goes where
+    // the bat should be (or `away` pixels beside it), a riding ball is
+    // released with a click.
+    static void play_pass(float away = 0)
+    {
+        float x = autopilot_target(game_clock.now, bat_position().x) + away;
+        push_motion(int(std::clamp(x, 0.0f, 799.0f)), 547);
+        if (game.ball_in_play && balls_any_riding()) {
+            push_button(true);
+            run_passes(1);
+            push_button(false);
+        }
+        run_passes(1);
+    }
+};
+
+TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheGame)
+{
+    engine_start_up();
+    main_loop_begin();
+    updates_per_frame = 4;  // every pass updates; one in four draws
+    ASSERT_TRUE(wait_for("Main_Menu", 30000)) << "top: " << top_movie();
+    run_passes(150);
+
+    click_at(400, 222);  // New Game
+    ASSERT_EQ(scene_depth(), 1);
+    ASSERT_EQ(game.game_running, 1u);
+    EXPECT_EQ(game.area, 0u);
+    EXPECT_EQ(game.level, 0u);
+    int bricks = bricks_breakable_left();
+    ASSERT_GT(bricks, 20);
+    for (int i = 0; i < 200 && !game.ball_in_play; ++i)
+        run_passes(1);
+    ASSERT_EQ(game.ball_in_play, 1u);
+
+    // Play until the level is won (at most ten game minutes).
+    uint32_t start = game_clock.now;
+    uint32_t score_rolls = 0, last_shown = shown_score;
+    while (!(game.ball_in_play == 0 && bricks_breakable_left() == 0) && game_clock.now - start < 600000) {
+        play_pass();
+        if (shown_score != last_shown) {
+            EXPECT_GT(shown_score, last_shown);
+            EXPECT_LE(shown_score, game.score);
+            ++score_rolls;
+            last_shown = shown_score;
+        }
+    }
+    ASSERT_EQ(bricks_breakable_left(), 0) << "after " << (game_clock.now - start) / 1000 << " game seconds";
+    EXPECT_EQ(game.bricks_broken, bricks);
+    EXPECT_EQ(game.score, uint32_t(10 * bricks));
+    EXPECT_GT(score_rolls, uint32_t(bricks));
+    std::printf("level 0 of area 0 played in %u game seconds, %u lives left\n",
+                (game_clock.now - start) / 1000, unsigned(game.lives));
+
+    // The next level of the area starts after a short pause.
+    run_passes(110);
+    EXPECT_EQ(game.level, 1u);
+    EXPECT_GT(bricks_breakable_left(), 0);
+
+    // Every ball lost: the game ends after the last explosion and the
+    // high-score entry takes the player back to the main menu.
+    uint32_t lives = game.lives;
+    for (int i = 0; i < 60000 && game.game_running; ++i)
+        play_pass(250);
+    EXPECT_EQ(game.game_running, 0u);
+    EXPECT_EQ(game.lives, 0u);
+    EXPECT_LE(lives, 2u);
+    ASSERT_TRUE(high_score_entry_active());
+    run_passes(100);
+    push_key(SDLK_RETURN);
+    ASSERT_TRUE(wait_for("Main_Menu", 3000)) << "top: " << top_movie();
+    EXPECT_EQ(scene_depth(), 1);
+}
+
+}  // namespace
