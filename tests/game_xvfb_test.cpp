@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "screen_fixture.h"
@@ -95,6 +96,21 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
     for (int i = 0; i < 200 && !game.ball_in_play; ++i)
         run_passes(1);
     ASSERT_EQ(game.ball_in_play, 1u);
+
+    // With PLAY_FRAMES_DIR set, the first two seconds of play are kept as
+    // pictures 50 ms of the game clock apart (frame-NN.bmp): the ball
+    // leaving the bat, bricks breaking, the bat under the pointer.
+    if (const char* dir = std::getenv("PLAY_FRAMES_DIR")) {
+        updates_per_frame = 5;
+        for (int i = 0; i < 40; ++i) {
+            for (int k = 0; k < 5; ++k)
+                play_pass();
+            char path[512];
+            std::snprintf(path, sizeof path, "%s/frame-%02d.bmp", dir, i);
+            ASSERT_EQ(SDL_SaveBMP(SDL_GetVideoSurface(), path), 0) << path;
+        }
+        updates_per_frame = 4;
+    }
 
     // Play until the level is won (at most ten game minutes).
     uint32_t start = game_clock.now;
