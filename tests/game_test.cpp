@@ -10,6 +10,9 @@
 #include "pool.h"
 
 #include "play_fixture.h"
+#include "screens/map.h"
+#include "screens/panels.h"
+#include "screens/scorecards.h"
 
 namespace {
 
@@ -131,7 +134,7 @@ TEST_F(GameTest, AClickUnderADialogReleasesNothing)
     EXPECT_FALSE(the_ball()->flags & BALL_RIDING);
 }
 
-TEST_F(GameTest, AWonLevelPausesThenGoesOnToTheNextLevelOfTheArea)
+TEST_F(GameTest, AWonLevelFreezesPlayThenTheScorecardsLeadToTheNextLevelOfTheArea)
 {
     start_game();
     click();
@@ -140,9 +143,20 @@ TEST_F(GameTest, AWonLevelPausesThenGoesOnToTheNextLevelOfTheArea)
     ASSERT_EQ(game.ball_in_play, 0u);
     EXPECT_TRUE(game_clock.flags & CLOCK_PAUSED);
     EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup("InGame_Menu_Button")))->variant, 1);
+    Scorecard card{};
+    ASSERT_TRUE(scorecard_showing(&card));
+    EXPECT_EQ(card, Scorecard::stats);
     EXPECT_EQ(game.level, 0u);
-    run_passes(101);
+    // Escape skips each card: statistics, gems, then the travel card (no
+    // animal, no treasure), whose end starts the next level.
+    for (Scorecard want : {Scorecard::stats, Scorecard::gems, Scorecard::travel}) {
+        ASSERT_TRUE(scorecard_showing(&card));
+        EXPECT_EQ(card, want);
+        press_key(SDLK_ESCAPE, 27);
+    }
+    EXPECT_FALSE(scorecard_showing(nullptr));
     EXPECT_EQ(game.level, 1u);
+    EXPECT_EQ(scene_depth(), 1);
     EXPECT_FALSE(game_clock.flags & CLOCK_PAUSED);
     EXPECT_NE(brick_at(5, 5)->movie, nullptr);
     EXPECT_EQ(brick_at(2, 2)->movie, nullptr);
@@ -209,19 +223,22 @@ TEST_F(GameTest, TheLastLifeLostEndsTheGameAfterTheExplosion)
     EXPECT_EQ(game.game_running, 0u);
     EXPECT_EQ(bricks_breakable_left(), 0);
     EXPECT_EQ(brick_at(2, 2)->movie, nullptr);
-    // The score did not rank: straight back to the main menu.
+    // The game-over panel, then (the score did not rank) the main menu.
+    ASSERT_TRUE(game_over_showing());
+    press_key(SDLK_ESCAPE, 27);
     EXPECT_EQ(scene_depth(), 1);
     EXPECT_EQ(top_movie(), "Main_Menu");
 }
 
-TEST_F(GameTest, LivesSaturateAt255)
+// A saved game with more lives than this is taken for a damaged file.
+TEST_F(GameTest, LivesSaturateAtTheMostASaveHolds)
 {
     start_game();
-    game.lives = 254;
+    game.lives = GAME_LIVES_MAX - 1;
     lives_add_one();
-    EXPECT_EQ(game.lives, 255u);
+    EXPECT_EQ(game.lives, GAME_LIVES_MAX);
     lives_add_one();
-    EXPECT_EQ(game.lives, 255u);
+    EXPECT_EQ(game.lives, GAME_LIVES_MAX);
     EXPECT_EQ(life_icons.count, LIFE_ICONS_SHOWN);
     auto* last = static_cast<Movie*>(dyn_array_at(&life_icons, LIFE_ICONS_SHOWN - 1));
     EXPECT_FLOAT_EQ(last->pos.x, 646 + 30 * 4);
@@ -259,8 +276,7 @@ TEST_F(GameTest, InGameCommandsWaitForTheEngineAndDialogs)
     EXPECT_EQ(scene_depth(), 1);
     busy_end();
     // Screens that do not exist yet, and unknown commands: nothing.
-    for (const char* c : {"pause_button_clicked", "rescue_button_clicked", "treasures_button_clicked",
-                          "qnet_icon_clicked", "qnet_max", "qnet_disconnect", "no_such_command"}) {
+    for (const char* c : {"qnet_icon_clicked", "qnet_max", "qnet_disconnect", "no_such_command"}) {
         report(c);
         EXPECT_EQ(scene_depth(), 1) << c;
         EXPECT_EQ(scene_dialog_count(), 0) << c;
@@ -293,20 +309,33 @@ TEST_F(GameTest, NewGameFromTheMenuPlaysAreaZeroLevelZeroReusingThePlayScene)
     game.level = 1;
     game.score = 500;
     report("newgame");
+    // The map, on area 0; one click on it chooses it, and a new game sees
+    // the story first.
     EXPECT_EQ(scene_depth(), 1);
-    EXPECT_EQ(top_movie(), "");
+    EXPECT_EQ(top_movie(), "Map_Bare");
     EXPECT_EQ(game.level, 0u);
     EXPECT_EQ(game.score, 0u);
     EXPECT_EQ(game.lives, GAME_START_LIVES);
+    EXPECT_EQ(game.game_running, 0u);
+    report("map-select/0");
+    EXPECT_EQ(top_movie(), "Story");
+    report("continue");
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "");
     EXPECT_EQ(game.game_running, 1u);
     run_passes(85);
-    // The in-game menu offers "Back to Game", and its new game reuses the
-    // play scene.
+    // The in-game menu offers "Back to Game", and its new game keeps the
+    // play scene under the map.
     report("menu_button_clicked");
     EXPECT_EQ(scene_depth(), 2);
     EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup(".mm_newgame")))->variant, 1);
     report("newgame");
+    EXPECT_EQ(scene_depth(), 2);
+    EXPECT_EQ(top_movie(), "Map_Bare");
+    report("map-select/0");
+    report("continue");
     EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "");
     EXPECT_FALSE(game_clock.flags & CLOCK_PAUSED);
 }
 

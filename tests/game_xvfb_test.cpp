@@ -26,6 +26,7 @@
 #include "play/tobo-brick.h"
 #include "play_autopilot.h"
 #include "screens/highscores_screen.h"
+#include "screens/panels.h"
 
 namespace {
 
@@ -87,6 +88,14 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
     run_passes(150);
 
     click_at(400, 222);  // New Game
+    // The map (area 0 chosen with one click) and the story (Escape skips it).
+    for (int i = 0; i < 20 && top_movie() != ""; ++i) {
+        if (top_movie() == "Map_Bare")
+            movie_report_add("map-select/0", 0, 0, 0, 0);
+        else if (top_movie() == "Story")
+            push_key(SDLK_ESCAPE);
+        run_passes(30);
+    }
     ASSERT_EQ(scene_depth(), 1);
     ASSERT_EQ(game.game_running, 1u);
     EXPECT_EQ(game.area, 0u);
@@ -115,7 +124,8 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
     // Play until the level is won (at most ten game minutes).
     uint32_t start = game_clock.now;
     uint32_t score_rolls = 0, last_shown = shown_score;
-    while (!(game.ball_in_play == 0 && bricks_breakable_left() == 0) && game_clock.now - start < 600000) {
+    while (game.level == 0 && !(game.ball_in_play == 0 && bricks_breakable_left() == 0) &&
+           game_clock.now - start < 600000) {
         play_pass();
         if (shown_score != last_shown) {
             EXPECT_GT(shown_score, last_shown);
@@ -124,26 +134,37 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
             last_shown = shown_score;
         }
     }
-    ASSERT_EQ(bricks_breakable_left(), 0) << "after " << (game_clock.now - start) / 1000 << " game seconds";
-    EXPECT_EQ(game.bricks_broken, bricks);
+    ASSERT_TRUE(game.level == 1 || bricks_breakable_left() == 0)
+        << "after " << (game_clock.now - start) / 1000 << " game seconds";
+    EXPECT_EQ(game.bricks_total, uint32_t(bricks));
     EXPECT_EQ(game.score, uint32_t(10 * bricks));
     EXPECT_GT(score_rolls, uint32_t(bricks));
     std::printf("level 0 of area 0 played in %u game seconds, %u lives left\n",
                 (game_clock.now - start) / 1000, unsigned(game.lives));
 
-    // The next level of the area starts after a short pause.
+    // The scorecards (Escape skips each) lead to the next level of the area.
+    for (int i = 0; i < 20 && game.level == 0; ++i) {
+        push_key(SDLK_ESCAPE);
+        run_passes(30);
+    }
     run_passes(110);
     EXPECT_EQ(game.level, 1u);
     EXPECT_GT(bricks_breakable_left(), 0);
 
     // Every ball lost: the game ends after the last explosion and the
-    // high-score entry takes the player back to the main menu.
+    // high-score entry after the game-over panel takes the player back to
+    // the main menu.
     uint32_t lives = game.lives;
     for (int i = 0; i < 60000 && game.game_running; ++i)
         play_pass(250);
     EXPECT_EQ(game.game_running, 0u);
     EXPECT_EQ(game.lives, 0u);
     EXPECT_LE(lives, 2u);
+    // The game-over panel first (Escape closes it), then the entry.
+    run_passes(60);
+    ASSERT_TRUE(game_over_showing());
+    push_key(SDLK_ESCAPE);
+    run_passes(10);
     ASSERT_TRUE(high_score_entry_active());
     run_passes(100);
     push_key(SDLK_RETURN);

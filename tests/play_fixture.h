@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "flow_scripts.h"
 #include "screen_fixture.h"
 
 #include "files/highscores.h"
@@ -89,7 +90,7 @@ inline const std::string PLAY_SCRIPTS =
     "parallel Ready-Go { -z -10000 sequence { delay { -dur 1170 } report { -cmd go } delay { -dur 30 } } }\n"
     "parallel Main_Menu { delay { -dur 100000 } $.mm_newgame }\n"
     "parallel Preload-highscoreInput { delay { -dur 1 } }\n" +
-    script_button(".mm_newgame", 400, 222, "newgame", true) + play_sounds();
+    script_button(".mm_newgame", 400, 222, "newgame", true) + play_sounds() + flow_scripts();
 
 class PlayFixture : public ScreenFixture {
 protected:

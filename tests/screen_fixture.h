@@ -77,6 +77,8 @@ protected:
         s.push_back('\0');
         s.push_back('\0');
         dyn_array* parsed = movie_parse_buffer(s.data(), s.size(), "test.kmv");
+        if (!parsed)
+            engine_errors_print(stderr);
         ASSERT_NE(parsed, nullptr) << "script did not parse";
         movie_library_add(parsed);
         movie_index_names();

@@ -9,6 +9,7 @@
 #include "files/save.h"
 #include "play/play_start.h"
 #include "scoreboard_names.h"
+#include "screens/flow.h"
 #include "screens/menu.h"
 
 GameMethods tobo_methods;
@@ -83,5 +84,6 @@ void register_game_methods()
     tobo_methods.save_state = tobo_save_state;
     tobo_methods.post_system = play_create_world;
     tobo_methods.post_preload = play_load_data;
-    tobo_methods.splash_done = menu_splash_done;
+    tobo_methods.splash_done = flow_splash_done;
+    tobo_methods.focus_changed = flow_focus_changed;
 }

@@ -23,7 +23,9 @@
 #include "play/score.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-specials.h"
-#include "screens/highscores_screen.h"
+#include "files/save.h"
+#include "screens/panels.h"
+#include "screens/scorecards.h"
 #include "screens/menu.h"
 
 int paused = 0;
@@ -31,14 +33,12 @@ int ready_go_showing = 0;
 
 namespace {
 
-constexpr uint8_t LIVES_MAX = 255;
 constexpr float LIGHTNING_X = 8, LIGHTNING_SPAN = 600, LIGHTNING_Y = 50;
 constexpr int16_t READY_GO_QUICK_MEASURES = 5;
 
 // The play scene's own state; reset by a level start.
 struct PlayLoop {
     uint32_t last_play_ms = 0;   // game-clock time of the last update (playing time)
-    uint32_t next_level_at = 0;  // real-clock time the next level starts; 0: none due
 };
 PlayLoop loop;
 
@@ -52,43 +52,25 @@ void after_step()
     balls_step();
 }
 
-// Until the game-over screen exists: the high-score entry, which ends the
-// game to the main menu.
-void show_game_over() { enter_high_score(int32_t(game.score)); }
-
+// The last life is lost: the game ends (the save goes, the career stays
+// with what this game added to it) and the game-over panel opens.
 void game_over()
 {
     game.game_running = 0;
     game.ball_in_play = 0;
+    game_save_all();
     bricks_clear_all();
     items_clear_all();
     show_game_over();
 }
 
-// Until the scorecards exist: the next level of the area, or, after its last
-// level, the end of the game as a win.
-void next_level()
-{
-    unsigned next = game.level + 1u;
-    if (next < LEVEL_LEVELS && (level_table[game.area % LEVEL_AREAS][next].flags & LEVEL_LOADED)) {
-        game.level = uint8_t(next);
-        start_level();
-        return;
-    }
-    game.game_running = 0;
-    bricks_clear_all();
-    items_clear_all();
-    show_game_over();
-}
-
+// The level is cleared: play freezes and the scorecards sum it up.
 void level_won()
 {
     game.ball_in_play = 0;
     game_clock_pause();
     ingame_buttons_enable(false);
-    loop.next_level_at = real_clock.now + LEVEL_WON_PAUSE_MS;
-    if (loop.next_level_at == 0)
-        loop.next_level_at = 1;
+    scorecard_stats();
 }
 
 // The pointer and both clocks' mouse at virtual (x, y): the new bat appears
@@ -111,8 +93,28 @@ void move_pointer(float x, float y)
 // Each returns true when the scene stack changed (the report handler must
 // then return at once).
 
-// The screens these open do not exist yet.
+// The online board's screens do not exist yet.
 bool cmd_not_yet(Layer*, const MovieReportRecord*) { return false; }
+
+bool cmd_pause(Layer*, const MovieReportRecord*)
+{
+    show_pause();
+    return true;
+}
+
+bool cmd_rescue(Layer*, const MovieReportRecord*)
+{
+    game_clock_pause();
+    show_rescued_animals();
+    return true;
+}
+
+bool cmd_treasures(Layer*, const MovieReportRecord*)
+{
+    game_clock_pause();
+    show_treasures();
+    return true;
+}
 
 bool cmd_menu(Layer*, const MovieReportRecord*)
 {
@@ -167,10 +169,10 @@ constexpr LayerCommand PLAY_COMMANDS[] = {
     {"qnet_icon_clicked", when_idle<cmd_not_yet>},
     {"qnet_disconnect", when_idle<cmd_not_yet>},
     {"qnet_max", when_idle<cmd_not_yet>},
-    {"rescue_button_clicked", when_idle<cmd_not_yet>},
-    {"treasures_button_clicked", when_idle<cmd_not_yet>},
+    {"rescue_button_clicked", when_idle<cmd_rescue>},
+    {"treasures_button_clicked", when_idle<cmd_treasures>},
     {"menu_button_clicked", when_idle<cmd_menu>},
-    {"pause_button_clicked", when_idle<cmd_not_yet>},
+    {"pause_button_clicked", when_idle<cmd_pause>},
     {"go", cmd_go},
     {"bat_explode_done", cmd_bat_explode_done},
     {"bat_arise_done", cmd_bat_arise_done},
@@ -250,8 +252,6 @@ void start_level()
     start_area_music();
 }
 
-void open_map() { start_level(); }
-
 bool level_complete() { return bricks_breakable_left() == 0 && !items_any_alive(); }
 
 bool lightning_due()
@@ -275,7 +275,7 @@ void show_ready_go()
 
 void lives_add_one()
 {
-    if (game.lives < LIVES_MAX)
+    if (game.lives < GAME_LIVES_MAX)
         ++game.lives;
     lives_refresh();
 }
@@ -321,10 +321,7 @@ void game_update(Layer*, MovieClock* clock)
     engine_reap();
 
     // 6. The end checks, first match only.
-    if (loop.next_level_at && int32_t(clock->now - loop.next_level_at) >= 0) {
-        loop.next_level_at = 0;
-        next_level();
-    } else if (game.game_running && game.ball_in_play && level_complete() && no_dialog()) {
+    if (game.game_running && game.ball_in_play && level_complete() && no_dialog()) {
         level_won();
     } else if (game.game_running && game.ball_in_play && balls_alive() == 0) {
         play_sound_movie("Audio-LoseBall");

@@ -13,12 +13,12 @@
 // a spare life lets a new bat arise ("bat_arise_done", one ball riding it),
 // otherwise the game is over.
 //
-// The screens around play come later: until the travel map and the
-// scorecards exist, a new game starts area 0, level 0 at once and a won level
-// goes on, after a short pause, to the next level of its area (after the last
-// one the game ends as a win); until the game-over screen exists, game over
-// goes to the high-score entry and from there to the main menu.  In-game
-// commands whose screens do not exist yet do nothing.
+// A won level freezes play and opens the scorecards (screens/scorecards.h),
+// which lead to the next level or the walk to the next area; the last life
+// lost ends the game (the save goes, the career is kept) and opens the
+// game-over panel, then the high-score entry.  The in-game buttons open the
+// pause panel, the menu and the two collections; the online board's
+// commands do nothing until its screens exist.
 //
 // Playing time counts the game clock's advance, which stands still under
 // the menu, the pause panel and every other screen that pauses play, so
@@ -39,8 +39,6 @@ struct Surface;
 
 constexpr const char* READY_GO_MOVIE = "Ready-Go";
 constexpr const char* AREA_MUSIC_FORMAT = "Music-In-Game-%02u";
-// Until the scorecards exist, a won level shows this long before the next.
-constexpr uint32_t LEVEL_WON_PAUSE_MS = 1000;
 // The late lightning drop: at most this many breakable bricks left, no
 // brick hit for longer than this, never in the last area.
 constexpr int LIGHTNING_BRICKS_LEFT = 3;
@@ -61,8 +59,6 @@ void game_new(uint32_t seed);
 void start_level();
 // Zeroes the per-level statistics.
 void level_stats_reset();
-// The travel map; until it exists, starts the current level at once.
-void open_map();
 
 // The play scene's callbacks.
 struct Layer;

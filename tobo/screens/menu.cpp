@@ -9,7 +9,10 @@
 #include "play/game.h"
 #include "play/game_random.h"
 #include "play/game_state.h"
+#include "play/tobo-brick.h"
+#include "screens/flow.h"
 #include "screens/highscores_screen.h"
+#include "screens/map.h"
 #include "screens/instructions.h"
 #include "screens/options.h"
 #include "tobo.h"
@@ -26,9 +29,16 @@ bool cmd_newgame(Layer*, const MovieReportRecord*)
 }
 
 // Back to the game under the menu: its music, and the prompt that resumes it.
+// Without a level in play below (a game resumed from its save, or the map
+// left after a walk) the map opens instead of an empty or finished field.
 bool cmd_backtogame(Layer*, const MovieReportRecord*)
 {
+    bool live = play_field_live();
     scene_pop();
+    if (!live) {
+        open_map();
+        return true;
+    }
     start_area_music();
     show_ready_go();
     return true;
@@ -131,14 +141,10 @@ void show_main_menu()
     play_music(movie_instance(require_movie(MENU_MUSIC_MOVIE)));
 }
 
-void menu_splash_done()
-{
-    tobo_methods.next->splash_done();
-    show_main_menu();
-}
-
 void end_game_to_menu()
 {
+    bricks_clear_all();
+    game_state_reset();
     scene_pop();
     show_main_menu();
 }

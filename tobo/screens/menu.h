@@ -26,8 +26,6 @@ constexpr const char* MENU_MUSIC_MOVIE = "Music-Menu";
 // movie reports this text).
 constexpr const char* MENU_SITE_COMMAND = "quillogames.com";
 
-// The splash_done hook: the engine's own handling, then the main menu.
-void menu_splash_done();
 // Pushes the main menu scene and starts the menu music.
 void show_main_menu();
 // Starts m (an instance, which this call takes over) at real_clock; unless it

@@ -1,0 +1,503 @@
+// The game flow over the real scene stack: start-up, the resume prompt, the
+// map, the walk between areas, the scorecards, pause, game over, the
+// congratulations and the collections, on stand-in movies that keep the
+// real ones' names and reports (flow_scripts.h).
+#include "screens/flow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "movie_text.h"
+#include "pool.h"
+
+#include "files/save.h"
+#include "play_fixture.h"
+#include "screens/map.h"
+#include "screens/panels.h"
+#include "screens/scorecards.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FlowTest : public PlayFixture {
+protected:
+    std::string save_file, career_file;
+
+    void SetUp() override
+    {
+        PlayFixture::SetUp();
+        std::string dir = test_temp_dir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        char* p = save_path();
+        save_file = p;
+        pool_free(p);
+        p = career_path();
+        career_file = p;
+        pool_free(p);
+        save_files_reset();
+        // A full table: no score ranks, so the high-score entry ends at once.
+        for (uint32_t i = 0; i < HIGH_SCORE_ROWS; ++i)
+            high_score_insert(i, 1000000, "x");
+        open_display();
+        // One brick in each of the first levels of areas 0..3.
+        for (int level = 0; level < 2; ++level) {
+            put(11, 5, 1, 1, 1, level);
+            finish_level(level);
+        }
+    }
+    void TearDown() override
+    {
+        save_files_reset();
+        PlayFixture::TearDown();
+    }
+
+    // Writes a save of a running game at (area, level) and/or a career.
+    void files(bool save, bool career_valid, uint8_t area = 2, uint8_t level = 5)
+    {
+        fs::remove(save_file);
+        fs::remove(career_file);
+        if (save) {
+            game_state_reset();
+            game.game_running = 1;
+            game.area = area;
+            game.level = level;
+            game.score = 777;
+            ASSERT_EQ(game_state_write(save_file.c_str()), 1);
+        }
+        if (career_valid) {
+            career = career_record{};
+            career.area_unlocked[1] = 1;
+            ASSERT_EQ(career_write(career_file.c_str()), 1);
+        } else if (save) {
+            ASSERT_TRUE(test_write_file(career_file, "damaged"));
+        }
+        game_state_reset();
+        save_files_reset();
+    }
+    static std::string text_of(Movie* m)
+    {
+        auto* t = movie_if<MovieDisplayText>(m);
+        return t && t->text ? t->text : "";
+    }
+    static void escape() { press_key(SDLK_ESCAPE, 27); }
+    // Runs passes until the top card is `want` (or `limit` passes went by).
+    static bool until_card(Scorecard want, int limit = 100)
+    {
+        Scorecard c{};
+        for (int i = 0; i < limit; ++i) {
+            if (scorecard_showing(&c) && c == want)
+                return true;
+            run_passes(1);
+        }
+        return false;
+    }
+};
+
+// (files at start-up, command) -> (scenes, top movie, running, files after).
+TEST_F(FlowTest, StartUpAndResumeTable)
+{
+    struct Case {
+        const char* name;
+        bool save;
+        bool career;
+        const char* command;  // reported to the top scene after start-up; "" none, "esc" Escape
+        int depth;
+        const char* top;
+        bool running;
+        int area;
+        int level;
+    };
+    const Case cases[] = {
+        {"no career: the menu", false, false, "", 1, "Main_Menu", false, 0, 0},
+        {"career, no save: the prompt", false, true, "", 1, "Resume_Game", false, 0, 0},
+        {"career and save: the prompt", true, true, "", 1, "Resume_Game", true, 2, 5},
+        {"yes: the map on the saved area", true, true, "yes", 1, "Map_Bare", true, 2, 5},
+        {"yes without a save: the map on area 0", false, true, "yes", 1, "Map_Bare", false, 0, 0},
+        {"no: the menu, the game forgotten", true, true, "no", 1, "Main_Menu", false, 0, 0},
+        {"Escape is no", true, true, "esc", 1, "Main_Menu", false, 0, 0},
+        // A valid save with a damaged career: no prompt, but "Back to Game".
+        {"damaged career: the menu", true, false, "", 1, "Main_Menu", true, 2, 5},
+        // Mended dead end: "Back to Game" without a play field opens the map.
+        {"damaged career, Back to Game: the map", true, false, "backtogame", 1, "Map_Bare", true, 2, 5},
+    };
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        files(c.save, c.career);
+        flow_start();
+        if (!std::strcmp(c.command, "esc"))
+            escape();
+        else if (*c.command)
+            report(c.command);
+        EXPECT_EQ(scene_depth(), c.depth) << c.name;
+        EXPECT_EQ(top_movie(), c.top) << c.name;
+        EXPECT_EQ(game.game_running != 0, c.running) << c.name;
+        EXPECT_EQ(game.area, c.area) << c.name;
+        EXPECT_EQ(game.level, c.level) << c.name;
+        if (top_movie() == "Map_Bare") {
+            EXPECT_EQ(map_selected(), c.area) << c.name;
+        }
+        // Nothing here writes a file.
+        EXPECT_EQ(fs::exists(save_file), c.save) << c.name;
+    }
+}
+
+// Mended dead end: the map's "continue" without a game removes the old play
+// scene (a "newgame" from the in-game menu left it) and opens the menu.
+TEST_F(FlowTest, MapContinueWithoutAGameLeavesNoFieldRunning)
+{
+    game.game_running = 1;
+    start_level();
+    run_passes(85);
+    report("menu_button_clicked");
+    report("newgame");
+    ASSERT_EQ(scene_depth(), 2);
+    ASSERT_EQ(top_movie(), "Map_Bare");
+    report("continue");
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "Main_Menu");
+    EXPECT_EQ(game.game_running, 0u);
+    EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup(".mm_newgame")))->variant, 0);
+}
+
+// With a game running and nothing below, the map's "continue" opens the
+// menu (never an empty stack), whose "Back to Game" reopens the map.
+TEST_F(FlowTest, MapContinueOnAResumedGameKeepsTheStackAlive)
+{
+    files(true, true);
+    flow_start();
+    report("yes");
+    report("continue");
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "Main_Menu");
+    EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup(".mm_newgame")))->variant, 1);
+    report("backtogame");
+    EXPECT_EQ(top_movie(), "Map_Bare");
+}
+
+TEST_F(FlowTest, MapSelectionRules)
+{
+    struct Case {
+        const char* name;
+        uint8_t area, level;
+        bool running;
+        const char* clicks[3];
+        const char* top;  // after the clicks
+        int area_after, level_after;
+    };
+    const Case cases[] = {
+        {"one click on the current area starts it, keeping its level", 2, 5, true, {"map-select/2"}, "", 2, 5},
+        {"a click on another area only selects it", 2, 5, true, {"map-select/1"}, "Map_Bare", 2, 5},
+        {"another area chosen starts at its first level", 2, 5, true, {"map-select/1", "map-select/1"}, "", 1, 0},
+        {"new game in area 0: the story first", 0, 0, false, {"map-select/0"}, "Story", 0, 0},
+        {"new game in area 1: no story", 0, 0, false, {"map-select/1", "map-select/1"}, "", 1, 0},
+        {"junk is ignored", 2, 5, true, {"map-select/", "map-select/15", "map-select/1x"}, "Map_Bare", 2, 5},
+        {"more junk", 2, 5, true, {"map-select/-1", "map-select/ 1", "map-select/001"}, "Map_Bare", 2, 5},
+    };
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        game_state_reset();
+        career.area_unlocked[1] = career.area_unlocked[2] = 1;
+        game.area = c.area;
+        game.level = c.level;
+        game.game_running = c.running;
+        open_map();
+        for (const char* click : c.clicks)
+            if (click)
+                report(click);
+        EXPECT_EQ(top_movie(), c.top) << c.name;
+        EXPECT_EQ(game.area, c.area_after) << c.name;
+        EXPECT_EQ(game.level, c.level_after) << c.name;
+    }
+    EXPECT_EQ(map_select_area("map-select/14"), 14);
+    EXPECT_EQ(map_select_area("map-select/0"), 0);
+    EXPECT_EQ(map_select_area("map-select/99999999999"), -1);
+    EXPECT_EQ(map_select_area("continue"), -1);
+}
+
+TEST_F(FlowTest, LockedAreasShowNoIconAndFoundTreasuresAMarker)
+{
+    career.area_unlocked[3] = 1;
+    game.area = 3;
+    open_map();
+    for (unsigned a = 0; a < LEVEL_AREAS; ++a)
+        EXPECT_EQ(map_icon_shown(a), a == 0 || a == 3) << a;
+    EXPECT_EQ(map_selected(), 3);
+    // A click on a locked area selects it (it has no icon to click), and
+    // closing the map takes the selected area.
+    report("map-select/7");
+    EXPECT_EQ(map_selected(), 7);
+}
+
+TEST_F(FlowTest, TravelFromArea13UnlocksTheLastAreaSavesAndOpensTheMap)
+{
+    game.game_running = 1;
+    game.area = 13;
+    game.level = 7;
+    career.treasure_found[4] = 1;
+    start_level();
+    map_travel(13);
+    EXPECT_TRUE(map_travel_showing());
+    EXPECT_EQ(top_movie(), "Map_Anim_13_14");
+    run_passes(35);
+    EXPECT_TRUE(map_is_open());
+    EXPECT_EQ(game.area, 14);
+    EXPECT_EQ(game.level, 0);
+    EXPECT_TRUE(career.area_unlocked[14]);
+    EXPECT_EQ(map_selected(), 14);
+    EXPECT_TRUE(map_icon_shown(14));
+    // Saved at the end of the walk: the game and the unlock.
+    ASSERT_TRUE(fs::exists(save_file));
+    game_state_reset();
+    save_files_reset();
+    EXPECT_EQ(game_load_all(), 1);
+    EXPECT_EQ(game.area, 14);
+    EXPECT_TRUE(career.area_unlocked[14]);
+}
+
+// Mended: a finished campaign is not resumable.  After area 14 the game
+// saves, congratulates, then writes the career and deletes the save.
+TEST_F(FlowTest, TheEndAfterArea14)
+{
+    game.game_running = 1;
+    game.area = 14;
+    game.level = 7;
+    game.score = 12345;
+    start_level();
+    career.animal_rescued[3] = 1;
+    map_travel(14);
+    EXPECT_EQ(top_movie(), "Congrats");
+    EXPECT_TRUE(fs::exists(save_file));
+    report("continue");
+    EXPECT_FALSE(fs::exists(save_file));
+    ASSERT_TRUE(fs::exists(career_file));
+    save_files_reset();
+    EXPECT_EQ(career_read(career_file.c_str()), 1);
+    EXPECT_TRUE(career.animal_rescued[3]);
+    // No rank: the high-score entry ended the game to the menu.
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(top_movie(), "Main_Menu");
+    EXPECT_EQ(game.game_running, 0u);
+}
+
+TEST_F(FlowTest, ScorecardsComeInOrderAndNameTheNextLevel)
+{
+    struct Case {
+        const char* name;
+        uint8_t animals;
+        bool treasure;
+        uint8_t level;
+        std::vector<Scorecard> cards;
+    };
+    const Case cases[] = {
+        {"nothing rescued", 0, false, 0, {Scorecard::stats, Scorecard::gems, Scorecard::travel}},
+        {"one animal", 1, false, 0, {Scorecard::stats, Scorecard::gems, Scorecard::animals, Scorecard::travel}},
+        {"a treasure", 0, true, 6, {Scorecard::stats, Scorecard::gems, Scorecard::treasure, Scorecard::travel}},
+        {"both", 2, true, 0,
+         {Scorecard::stats, Scorecard::gems, Scorecard::animals, Scorecard::treasure, Scorecard::travel}},
+    };
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        game_state_reset();
+        game.game_running = 1;
+        game.area = 0;
+        game.level = c.level;
+        start_level();
+        game.animals_rescued = c.animals;
+        game.animal_first = 4;
+        game.animal_second = 9;
+        game.treasure_caught = c.treasure;
+        game.treasure_id = 11;
+        scorecard_stats();
+        for (Scorecard want : c.cards) {
+            ASSERT_TRUE(until_card(want)) << c.name << " card " << int(want);
+            run_passes(15);  // in-done
+            const std::string panel = scorecard_panel_name();
+            EXPECT_FALSE(panel.ends_with("_In")) << c.name << ": the panel at rest after in-done";
+            if (want == Scorecard::travel) {
+                EXPECT_EQ(text_of(movie_find_by_name(scorecard_panel(), SC_TRAVEL_NAME)), level_name(0, c.level + 1))
+                    << c.name;
+            }
+            report("continue");
+            EXPECT_EQ(std::string(scorecard_panel_name()), panel + "_Out") << c.name;
+            report("continue");  // a second one is ignored
+            EXPECT_EQ(std::string(scorecard_panel_name()), panel + "_Out") << c.name;
+            run_passes(15);  // out-done
+        }
+        EXPECT_FALSE(scorecard_showing(nullptr)) << c.name;
+        EXPECT_EQ(game.level, c.level + 1) << c.name;
+    }
+}
+
+TEST_F(FlowTest, AfterLevel7TheWalkFollowsWithoutATravelCard)
+{
+    game.game_running = 1;
+    game.level = 7;
+    start_level();
+    scorecard_stats();
+    escape();  // statistics
+    escape();  // gems
+    EXPECT_FALSE(scorecard_showing(nullptr));
+    EXPECT_EQ(top_movie(), "Map_Anim_00_01");
+}
+
+// The gem count runs on the real-time clock: the same counts and awards at
+// every update rate, ten counts a second, at least half a second a class.
+TEST_F(FlowTest, GemTallyInTimeAtEveryRate)
+{
+    for (uint32_t step : {33u, 17u, 7u, 4u}) {
+        scene_stack_reset();
+        game_state_reset();
+        game.game_running = 1;
+        start_level();
+        game.gems_caught[2] = game.gems_dropped[2] = 3;
+        scorecard_gems();
+        // When each count of class 2 and each award appeared (ms from the
+        // card's opening).
+        std::vector<uint32_t> counts, awards;
+        for (uint32_t t = step; t <= 4500; t += step) {
+            screen_test_now += step;
+            main_loop_pass();
+            std::string shown = text_of(text_slot_child(SC_GEMS_TEXT, 2));
+            if (shown != std::to_string(counts.size()))
+                counts.push_back(t);
+            if (uint32_t(scorecard_awards()) != awards.size())
+                awards.push_back(t);
+        }
+        ASSERT_EQ(counts.size(), 3u) << step;
+        ASSERT_EQ(awards.size(), 2u) << step;
+        // Classes 0 and 1 hold at least half a second each, after "in-done".
+        EXPECT_GE(counts[0], 100u + 2 * GEM_TALLY_HOLD_MS + GEM_TALLY_STEP_MS) << step;
+        EXPECT_LE(counts[0], 100u + 2 * GEM_TALLY_HOLD_MS + GEM_TALLY_STEP_MS + 4 * step) << step;
+        for (size_t i = 1; i < counts.size(); ++i) {
+            EXPECT_GE(counts[i] - counts[i - 1], GEM_TALLY_STEP_MS) << step;
+            EXPECT_LE(counts[i] - counts[i - 1], GEM_TALLY_STEP_MS + step) << step;
+        }
+        // The class's award after its half second; the overall one after
+        // the last class.
+        EXPECT_GE(awards[0] - counts[0], GEM_TALLY_HOLD_MS - GEM_TALLY_STEP_MS - step) << step;
+        EXPECT_GE(awards[1] - awards[0], 3 * GEM_TALLY_HOLD_MS) << step;
+        EXPECT_TRUE(scorecard_award_shown("sc_gems_100_2")) << step;
+        EXPECT_TRUE(scorecard_award_shown("sc_gems_perfect")) << step;
+    }
+}
+
+TEST_F(FlowTest, NoGemsNoAwards)
+{
+    game.game_running = 1;
+    start_level();
+    game.gems_caught[1] = 2;
+    game.gems_dropped[1] = 3;
+    scorecard_gems();
+    run_passes(500);
+    EXPECT_EQ(scorecard_awards(), 0);
+}
+
+TEST_F(FlowTest, GameOverShowsTheGameAndTheCareer)
+{
+    career.treasure_found[0] = career.treasure_found[14] = career.treasure_found[5] = 1;
+    for (int k = 0; k < 30; k += 6)
+        career.animal_rescued[k] = 1;
+    game.game_running = 1;
+    start_level();
+    game.game_running = 0;
+    game.area = 1;
+    game.level = 2;
+    game.game_time_ms = (3600 + 2 * 60 + 5) * 1000;
+    game.gems_total = 1234;
+    game.bricks_total = 56;
+    show_game_over();
+    ASSERT_TRUE(game_over_showing());
+    const char* want[] = {"01:02:05", "10", "1,234", "56", "3", "5"};
+    for (int i = 0; i < GAME_OVER_LINES; ++i)
+        EXPECT_EQ(text_of(text_slot_child(GAME_OVER_TEXT, i)), want[i]) << i;
+    run_passes(15);
+    report("continue");
+    run_passes(15);
+    EXPECT_FALSE(game_over_showing());
+    EXPECT_EQ(top_movie(), "Main_Menu");
+}
+
+TEST_F(FlowTest, PauseAndResumeThroughReadyGo)
+{
+    game.game_running = 1;
+    start_level();
+    run_passes(85);
+    ASSERT_EQ(game.ball_in_play, 1u);
+    // Focus lost under a dialog or another scene: no pause.
+    report("menu_button_clicked");
+    EXPECT_FALSE(flow_focus_lost());
+    report("backtogame");
+    EXPECT_FALSE(flow_focus_lost());  // Ready-Go is a dialog
+    run_passes(125);
+    ASSERT_EQ(scene_dialog_count(), 0);
+    EXPECT_TRUE(flow_focus_lost());
+    EXPECT_EQ(top_movie(), "Pause_Scene");
+    EXPECT_EQ(paused, 1);
+    EXPECT_TRUE(game_clock.flags & CLOCK_PAUSED);
+    press_key(SDLK_a, 'a');
+    EXPECT_EQ(top_movie(), "Pause_Scene");
+    press_key(SDLK_SPACE, ' ');
+    EXPECT_EQ(paused, 0);
+    EXPECT_EQ(scene_depth(), 1);
+    EXPECT_EQ(ready_go_showing, 1);
+    EXPECT_TRUE(game_clock.flags & CLOCK_PAUSED);
+    run_passes(125);
+    EXPECT_FALSE(game_clock.flags & CLOCK_PAUSED);
+    // The pause button; a mouse release resumes.
+    report("pause_button_clicked");
+    EXPECT_EQ(top_movie(), "Pause_Scene");
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    scene_event(&up);
+    EXPECT_EQ(ready_go_showing, 1);
+}
+
+TEST_F(FlowTest, CollectionsShowWhatTheCareerHolds)
+{
+    game.game_running = 1;
+    start_level();
+    run_passes(85);
+    report("treasures_button_clicked");
+    EXPECT_EQ(top_movie(), "Treasure_Scene");
+    EXPECT_TRUE(game_clock.flags & CLOCK_PAUSED);
+    Layer* layer = scene_top()->base;
+    EXPECT_EQ(movie_children(static_cast<Movie*>(layer->state))->count, 0u);
+    escape();
+    EXPECT_EQ(ready_go_showing, 1);
+    run_passes(125);
+    career.animal_rescued[2] = career.animal_rescued[29] = 1;
+    report("rescue_button_clicked");
+    EXPECT_EQ(top_movie(), "Rescue");
+    auto* group = static_cast<Movie*>(scene_top()->base->state);
+    ASSERT_EQ(movie_children(group)->count, 2u);
+    EXPECT_STREQ(static_cast<Movie*>(dyn_array_at(movie_children(group), 1))->name, "Animal_29");
+    report("continue");
+    EXPECT_EQ(ready_go_showing, 1);
+}
+
+// Mended: the career is written at game over even though no game runs any
+// more (rescues of the last level survive); the save goes.
+TEST_F(FlowTest, GameOverKeepsTheCareerAndDeletesTheSave)
+{
+    game.game_running = 1;
+    start_level();
+    game_save_all();
+    ASSERT_TRUE(fs::exists(save_file));
+    career.animal_rescued[12] = 1;
+    game.lives = 0;
+    run_passes(85);
+    for (ball* b : live_balls())
+        b->flags &= ~BALL_ALIVE;
+    run_passes(200);
+    EXPECT_EQ(game.game_running, 0u);
+    EXPECT_TRUE(game_over_showing());
+    EXPECT_FALSE(fs::exists(save_file));
+    save_files_reset();
+    ASSERT_EQ(career_read(career_file.c_str()), 1);
+    EXPECT_TRUE(career.animal_rescued[12]);
+}
+
+}  // namespace

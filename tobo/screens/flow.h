@@ -1,0 +1,35 @@
+// The game flow around the menus: what opens after the splash, the resume
+// prompt, and the pause on a lost window focus.
+//
+// After the splash the game reads its save and career; with a valid career
+// it asks "Resume_Game": "yes" opens the map on the saved game (or on a new
+// one when there is no save), "no" (or Escape, or closing the window)
+// forgets the saved game and opens the main menu.  Without a career the
+// main menu opens at once.
+//
+// Losing the window focus in play (a ball live, a game running, no dialog,
+// nothing over the play scene, not already paused) opens the pause panel.
+#pragma once
+
+constexpr const char* RESUME_MOVIE = "Resume_Game";
+
+// The splash_done hook: the engine's own handling, then the save files and
+// the resume prompt or the main menu.
+void flow_splash_done();
+// The focus_changed hook: the engine's own handling, then the pause rule.
+void flow_focus_changed(int lost);
+// After the splash: reads the save and the career, then the resume prompt
+// (valid career) or the main menu.
+void flow_start();
+// The window lost the focus: opens the pause panel when play is live with
+// nothing over it; true when it did.
+bool flow_focus_lost();
+// Pushes the resume prompt.
+void show_resume_prompt();
+// True when the archive holds the movie `name`.  The screens around play
+// are skipped (play goes on to what follows them) when the archive lacks
+// their movies, so that any archive can be played.
+bool flow_movie_present(const char* name);
+// True when a level is in play under the top scene: the play scene lies at
+// the bottom of the stack and its field still holds bricks to break.
+bool play_field_live();
