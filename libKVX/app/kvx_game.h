@@ -16,8 +16,9 @@
 // rectangles, a frame renders only the screen cells whose draw records
 // changed (kvx_drects.h), and a frame in which none changed is not rendered
 // at all (the display already shows it), so a screen on which nothing moves
-// costs almost nothing; it still counts as a frame for the frame rate.  (SDL 1.2 gives no way to wait for the display's refresh, so
-// the rate is a fixed cap.)
+// costs almost nothing; it still counts as a frame for the frame rate.
+// (SDL 1.2 gives no way to wait for the display's refresh, so the rate is a
+// fixed cap.)
 //
 // Time comes from one replaceable tick source (SDL_GetTicks by default) and
 // rests go through one replaceable sleep, so tests drive the loop pass by
