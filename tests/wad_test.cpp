@@ -550,6 +550,7 @@ TEST_F(WadEngineTest, OpenWadReadsDataWadAndQuitClosesIt)
 TEST_F(WadEngineTest, MissingDataWadIsFatal)
 {
     std::filesystem::current_path(test_temp_dir("wad_engine_missing"));
+    const std::string cwd = std::filesystem::current_path().string();
     testing::internal::CaptureStderr();
     int status = -1;
     try {
@@ -559,7 +560,9 @@ TEST_F(WadEngineTest, MissingDataWadIsFatal)
     }
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
-    const std::string head = "Error: Could not open wad file.  (in function unknown in ";
+    // The message says where the program looked.
+    const std::string head = "Error: Could not open wad file. Looked for data.wad in " + cwd +
+                             "; start the program in the folder that holds it.  (in function unknown in ";
     ASSERT_EQ(err.rfind(head, 0), 0u) << err;
     // The source's path as the compiler was handed it: from the source tree's
     // top, or relative to the build folder when a compiler cache rewrote it.

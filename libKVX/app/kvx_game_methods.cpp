@@ -3,11 +3,13 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 #include "kvx_drects.h"
 #include "kvx_game.h"
@@ -257,8 +259,18 @@ Wad* engine_open_wad()
 {
     // The archive stays open for the whole run; engine_quit closes it.
     FILE* file = std::fopen("data.wad", "rb");
-    if (!file)
-        fatal_error("unknown", __FILE__, __LINE__, "Could not open wad file. ");
+    if (!file) {
+        // The archive is read from the working directory: say which one, as
+        // a start from another folder is the usual cause.
+        const int err = errno;
+        char dir[PATH_MAX];
+        const char* where = getcwd(dir, sizeof dir) ? dir : "an unknown working directory";
+        errno = err;
+        fatal_error("unknown", __FILE__, __LINE__,
+                    "Could not open wad file. Looked for data.wad in %s; start the program in the folder that holds "
+                    "it. ",
+                    where);
+    }
     the_wad = wad_open(file);
     // Said here, where it is known, rather than later as a missing movie.
     if (the_wad->count == 0 || the_wad->damaged) {
