@@ -302,6 +302,38 @@ protected:
         }
         return m;
     }
+
+    // Checks the pictures "B%03u%u" of brick picture `id`: one per hit it can
+    // take (one for a solid brick), each with the brick itself as its first
+    // display, placed by its centre and exactly (w x 25 - 1) by (h x 25 - 1)
+    // pixels, and none past the last hit.
+    static void expect_brick_pictures(unsigned id, unsigned w, unsigned h, unsigned nhits)
+    {
+        unsigned last = nhits ? nhits - 1 : 0;
+        for (unsigned hits = 0; hits <= last; ++hits) {
+            char name[16];
+            std::snprintf(name, sizeof name, "B%03u%u", id, hits);
+            Movie* m = movie_index_get(name);
+            ASSERT_NE(m, nullptr) << name;
+            // The first display is the brick itself: the game colours the
+            // debris from its pixels.
+            auto* d = movie_if<MovieDisplay>(movie_find_by_kind(m, MovieKind::display));
+            ASSERT_NE(d, nullptr) << name;
+            EXPECT_EQ(d->pos0.x, 0.0f) << name;
+            EXPECT_EQ(d->pos0.y, 0.0f) << name;
+            EXPECT_FALSE(d->topleft) << name << " is placed by its centre";
+            bool ok = false;
+            std::vector<uint8_t> png = read_entry(d->image, &ok);
+            ASSERT_TRUE(ok) << name << ": " << d->image;
+            uint32_t pw = 0, ph = 0;
+            ASSERT_TRUE(png_size(png, &pw, &ph)) << d->image;
+            EXPECT_EQ(pw, w * 25 - 1) << name;
+            EXPECT_EQ(ph, h * 25 - 1) << name;
+        }
+        char past[16];
+        std::snprintf(past, sizeof past, "B%03u%u", id, last + 1);
+        EXPECT_EQ(movie_index_get(past), nullptr) << past << ": more pictures than hits";
+    }
 };
 
 TEST_F(DataScripts, ParseAndLinkWithoutErrors)
@@ -707,31 +739,61 @@ TEST_F(DataScripts, BrickPicturesHaveOnePerHitAtTheBrickSize)
         {6, 1, 1, 1}, {7, 1, 1, 2}, {8, 1, 1, 2}, {9, 1, 2, 2}, {20, 2, 1, 1}, {21, 2, 1, 1},
         {22, 2, 1, 1}, {23, 2, 1, 1}, {24, 2, 1, 1}, {25, 2, 1, 1},
     };
-    for (const Picture& p : pictures) {
-        unsigned last = p.nhits ? p.nhits - 1 : 0;
-        for (unsigned hits = 0; hits <= last; ++hits) {
-            char name[16];
-            std::snprintf(name, sizeof name, "B%03u%u", p.id, hits);
-            Movie* m = movie_index_get(name);
-            ASSERT_NE(m, nullptr) << name;
-            // The first display is the brick itself: the game colours the
-            // debris from its pixels.
-            auto* d = movie_if<MovieDisplay>(movie_find_by_kind(m, MovieKind::display));
-            ASSERT_NE(d, nullptr) << name;
-            EXPECT_EQ(d->pos0.x, 0.0f) << name;
-            EXPECT_EQ(d->pos0.y, 0.0f) << name;
-            EXPECT_FALSE(d->topleft) << name << " is placed by its centre";
-            bool ok = false;
-            std::vector<uint8_t> png = read_entry(d->image, &ok);
-            ASSERT_TRUE(ok) << name << ": " << d->image;
-            uint32_t w = 0, h = 0;
-            ASSERT_TRUE(png_size(png, &w, &h)) << d->image;
-            EXPECT_EQ(w, p.w * 25 - 1) << name;
-            EXPECT_EQ(h, p.h * 25 - 1) << name;
+    for (const Picture& p : pictures)
+        expect_brick_pictures(p.id, p.w, p.h, p.nhits);
+}
+
+// Every picture the palette offers a level designer is drawn for every hit
+// at the size the palette gives it.
+TEST_F(DataScripts, EveryPalettePictureIsDrawnAtItsPaletteSize)
+{
+    Wad* saved = the_wad;
+    the_wad = wad_;
+    palette_load();
+    the_wad = saved;
+    ASSERT_GT(palette_pictures, 0);
+    std::set<unsigned> seen;
+    for (int i = 0; i < palette_pictures; ++i) {
+        const brick_def& p = palette[PALETTE_COLOURS + i];
+        EXPECT_TRUE(seen.insert(p.movie_id).second) << "editor/palette.txt lists picture " << p.movie_id << " twice";
+        expect_brick_pictures(p.movie_id, p.width, p.height, p.nhits);
+    }
+}
+
+// Each area's field backdrop stays until the game replaces it; a picture
+// brick with a burst of its own (pictures 10, 11, 12 and 15) has its bursts,
+// which end by themselves and report nothing.
+TEST_F(DataScripts, AreasHaveTheirBackdropsAndSpecialBricksTheirBursts)
+{
+    for (int a = 0; a < LEVEL_AREAS; ++a) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Game_Area_%02d", a);
+        Movie* m = movie_index_get(name);
+        ASSERT_NE(m, nullptr) << name;
+        EXPECT_TRUE(movie_is_endless(m)) << name;
+        EXPECT_TRUE(commands_of(m).empty()) << name;
+    }
+    struct Special {
+        unsigned id;
+        std::vector<const char*> bursts;
+    };
+    const Special specials[] = {
+        {10, {"ACR010_0", "ACR010_1"}},
+        {11, {"ACR011_0"}},
+        {12, {"ACR012_0"}},
+        {15, {"ACR015_0", "ACR015_1"}},
+    };
+    for (const Special& s : specials) {
+        char first[16];
+        std::snprintf(first, sizeof first, "B%03u0", s.id);
+        if (!movie_index_get(first))
+            continue;
+        for (const char* burst : s.bursts) {
+            Movie* m = movie_index_get(burst);
+            ASSERT_NE(m, nullptr) << first << " breaks with " << burst;
+            EXPECT_FALSE(movie_is_endless(m)) << burst;
+            EXPECT_TRUE(commands_of(m).empty()) << burst;
         }
-        char past[16];
-        std::snprintf(past, sizeof past, "B%03u%u", p.id, last + 1);
-        EXPECT_EQ(movie_index_get(past), nullptr) << past << ": more pictures than hits";
     }
 }
 
