@@ -16,6 +16,9 @@ PLAY_PACKAGES=(
   # data pipeline: vector images, fonts, synthesised sounds, music; ImageMagick
   # cuts image strips and glyph sheets; the level picture tool writes PNG
   librsvg2-bin imagemagick fonts-dejavu-core fontconfig sox vorbis-tools libpng-dev
+  # the game's typeface (rounded, friendly, bold) for its glyph sets and
+  # button labels; python3 reads its kerning pairs (tools/fontgen/kerning.py)
+  fonts-comfortaa python3
   # desktop helpers the game calls when present
   xdg-utils xclip zenity
 )

@@ -474,6 +474,50 @@ TEST_F(GameLoopTest, EventsReachBothClocksAndTheScreens)
     EXPECT_EQ(counts.event_types.back(), SDL_MOUSEBUTTONUP);
 }
 
+// A click whose press and release come in the same millisecond (a fast
+// click, a remote desktop, a synthetic click) is still a click: each button
+// change is seen by an update of its own, in order, whatever the timing.
+TEST_F(GameLoopTest, PressAndReleaseInTheSameMillisecondIsAClick)
+{
+    parse_templates("mouse-action Button { -rect (40, 20) delay { -dur 100000 } delay { -dur 100000 } "
+                    "delay { -dur 100000 } report { -cmd clicked } delay { -dur 1 } }");
+    ASSERT_NE(test_templates, nullptr);
+    open_display(800, 600);
+    Movie* button = movie_instance(find_test_movie("Button"));
+    button->pos0 = {100, 100};
+    now_ms = 1000;
+    clock_tick();
+    main_loop_begin();
+    scene_push(scene_new(layer_new_with(count_event, count_update, count_draw, count_reports, button)));
+    run_passes(1, 1);
+
+    struct Case {
+        uint32_t step_ms;  // time between passes
+        int clicks;        // clicks queued at once
+    };
+    const Case cases[] = {{0, 1}, {0, 3}, {1, 2}, {7, 1}};
+    for (const Case& tc : cases) {
+        counts.report_texts.clear();
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 100;
+        motion.motion.y = 100;
+        push_event(motion);
+        for (int i = 0; i < tc.clicks; ++i) {
+            SDL_Event ev{};
+            ev.type = SDL_MOUSEBUTTONDOWN;
+            ev.button.button = SDL_BUTTON_LEFT;
+            push_event(ev);
+            ev.type = SDL_MOUSEBUTTONUP;
+            push_event(ev);
+        }
+        run_passes(3 * tc.clicks + 3, tc.step_ms);
+        EXPECT_EQ(counts.report_texts, std::vector<std::string>(tc.clicks, "clicked"))
+            << tc.clicks << " clicks, " << tc.step_ms << " ms apart";
+        run_passes(1, 1);
+    }
+}
+
 TEST_F(GameLoopTest, FocusChangesAfterTheSettlingTime)
 {
     open_display(640, 480);
@@ -482,12 +526,17 @@ TEST_F(GameLoopTest, FocusChangesAfterTheSettlingTime)
     main_loop_begin();
     ASSERT_GT(mode_set_time, real_clock.now);
 
-    // Within 10 s of the mode change: passed on, nothing else.
+    // Within 10 s of the mode change a loss is the mode change's own doing:
+    // passed on and repainted, nothing else.
+    full_redraw = 0;
     push_event(active(0, SDL_APPINPUTFOCUS));
     run_passes(1, 1);
     EXPECT_TRUE(focus_calls.empty());
     EXPECT_EQ(counts.events, 1);
     EXPECT_EQ(wait_for_events, 0);
+    EXPECT_EQ(full_redraw, 1);
+    run_passes(1, 1);
+    EXPECT_EQ(full_redraw, 0);
 
     // Later, in full screen: a window of the same size, focus_changed(1), dispatched.
     now_ms = mode_set_time + 1;
@@ -503,8 +552,9 @@ TEST_F(GameLoopTest, FocusChangesAfterTheSettlingTime)
     EXPECT_EQ(counts.event_types, (std::vector<uint8_t>{SDL_ACTIVEEVENT, SDL_ACTIVEEVENT, SDL_KEYDOWN}));
     EXPECT_EQ(wait_for_events, 1);
 
-    // Regaining focus (the loop now blocks for it): repaint, not dispatched.
-    now_ms = mode_set_time + 1;
+    // Regaining focus (the loop now blocks for it), even within the settling
+    // time of the mode change the loss made: repaint, not dispatched.
+    ASSERT_LT(real_clock.now, mode_set_time);
     push_event(active(1, SDL_APPINPUTFOCUS));
     run_passes(1, 1);
     EXPECT_EQ(focus_calls, (std::vector<int>{1, 0}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cmath>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -353,6 +354,78 @@ TEST_F(SurfaceTest, AlphaFlagsChooseTheConversion)
     EXPECT_EQ(whole->pixels->format->Amask, 0u);
     EXPECT_TRUE(whole->pixels->flags & SDL_SRCALPHA);
     EXPECT_EQ(whole->pixels->format->alpha, 200);
+}
+
+// A 64 x 8 grey ramp from 64 to 96: each 8-bit level spans two columns, and
+// four levels share one level of a 5-bit channel.
+std::string ramp_bmp()
+{
+    SDL_Surface* s = make_rgb(64, 8);
+    for (int x = 0; x < 64; ++x)
+        fill_area(s, x, 0, 1, 8, {64 + x / 2, 64 + x / 2, 64 + x / 2, 255});
+    return bmp_bytes(s);
+}
+
+// On a 16-bit display images are dithered as they are converted: a gradient
+// comes out as a fine pattern whose average follows the gradient (instead
+// of bands of one truncated level), a colour the display shows exactly
+// stays exact, and a 32-bit display gets the image untouched.
+TEST_F(SurfaceTest, SixteenBitDisplayGetsDitheredImages)
+{
+    Geometry g;
+    g.width = 800;
+    g.height = 600;
+    g.depth = 16;
+    video_set_mode(g);
+    if (screen->pixels->format->BitsPerPixel != 16)
+        GTEST_SKIP() << "the video driver gave no 16-bit display";
+    TestWad w(dir, {{"gfx/ramp.bmp", ramp_bmp()},
+                    {"gfx/ramp_alpha.bmp", ramp_bmp()},
+                    {"gfx/flat.bmp", plain_bmp(8, 8, {64, 128, 200, 255})}});
+
+    struct Case {
+        const char* name;
+        int use_alpha_channel;  // kept at 32 bits, blended (and truncated) when drawn
+    };
+    for (const Case tc : {Case{"gfx/ramp.bmp", 0}, Case{"gfx/ramp_alpha.bmp", 1}}) {
+        Surface* ramp = surface_add(tc.name, 0, 1, 1);
+        ramp->use_alpha_channel = tc.use_alpha_channel;
+        surface_load(ramp, w.wad);
+        // What the display shows of each pixel (5 bits of red).
+        auto shown = [&](int x, int y) { return get(ramp, x, y).r >> 3; };
+        // The error of each column's average against the source level.
+        double dithered_error = 0, truncated_error = 0;
+        int changed = 0;
+        for (int x = 0; x < 64; ++x) {
+            const int source = 64 + x / 2;
+            double mean = 0;
+            for (int y = 0; y < 8; ++y) {
+                mean += shown(x, y) * 8.0 / 8.0;
+                changed += shown(x, y) != source / 8;
+            }
+            dithered_error += std::abs(mean - source);
+            truncated_error += std::abs((source / 8) * 8.0 - source);
+        }
+        EXPECT_GT(changed, 64) << "alpha channel " << tc.use_alpha_channel;
+        EXPECT_LT(dithered_error, truncated_error / 2) << "alpha channel " << tc.use_alpha_channel;
+        surface_unload(ramp);
+    }
+
+    // 64, 128 and 200 are levels of the 5-6-5 display: exact.
+    Surface* flat = surface_add("gfx/flat.bmp", 0, 1, 1);
+    surface_load(flat, w.wad);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(get(flat, x, y), (Px{64, 128, 200, 255})) << x << "," << y;
+
+    // A display with 8 bits per channel: no pattern at all.
+    surface_registry_reset();
+    g.depth = 32;
+    video_set_mode(g);
+    Surface* plain = surface_add("gfx/ramp.bmp", 0, 1, 1);
+    surface_load(plain, w.wad);
+    for (int x = 0; x < 64; ++x)
+        EXPECT_EQ(get(plain, x, 5).r, 64 + x / 2) << x;
 }
 
 TEST_F(SurfaceTest, LockAndSizeOfNothing)

@@ -119,6 +119,31 @@ TEST_F(MenuTest, CommandsOpenScreensThatReturnToTheMenu)
     EXPECT_EQ(scene_depth(), 1);
 }
 
+// A panel opens over the menu, which stays on screen beneath it; closing
+// plays the panel's out movie and the screen pops only at its end, however
+// often Back or Escape is pressed meanwhile.
+TEST_F(MenuTest, PanelsCloseAtTheEndOfTheirOutMovie)
+{
+    load_script(MENU_SCRIPTS + "sequence Options_Out { delay { -dur 250 } report { -cmd panel_closed } }\n");
+    show_main_menu();
+    report("options");
+    ASSERT_EQ(scene_depth(), 2);
+    EXPECT_TRUE(scene_top()->over_below);
+    report("continue");
+    press_key(SDLK_ESCAPE, 27);
+    EXPECT_EQ(scene_depth(), 2);
+    EXPECT_EQ(top_movie(), "Options_Out");
+    for (uint32_t t = 100; t <= 300; t += 100) {
+        real_clock.now += 100;
+        scene_update(&real_clock);
+        const bool ended = scene_reports(movie_reports());
+        movie_reports_clear();
+        EXPECT_EQ(ended, t > 250) << t;
+        EXPECT_EQ(scene_depth(), t > 250 ? 1 : 2) << t;
+    }
+    EXPECT_EQ(top_movie(), "Main_Menu");
+}
+
 TEST_F(MenuTest, WebCommandsOpenTheMakersPages)
 {
     load_script(MENU_SCRIPTS);

@@ -81,6 +81,7 @@ protected:
         movie_player_reset();
         scene_stack_reset();
         clock = MovieClock{};
+        real_clock = MovieClock{};
     }
     void TearDown() override
     {
@@ -191,6 +192,73 @@ TEST_F(MovieMouseTest, LeaveAndPressedLeave)
     step(b, 110, BX, BY, 0);  // back in with the button up: hover, no click
     EXPECT_EQ(mouse(b)->state, MOUSE_HOVER);
     EXPECT_TRUE(reported().empty());
+    movie_free(b);
+}
+
+// A click belongs to the button the press began on: pressing on A,
+// dragging onto B and releasing there fires neither; entering a button
+// with the button held is hover; a press that leaves and comes back is
+// pressed again and clicks.
+TEST_F(MovieMouseTest, AClickBelongsToTheButtonItBeganOn)
+{
+    constexpr float OTHER = 100;  // B sits this far right of A
+    Movie* a = make_button(1);
+    Movie* b = make_button(1);
+    b->pos0 = {BX + OTHER, BY};
+    clock.now = 10;
+    movie_start(a, &clock);
+    movie_start(b, &clock);
+    struct Step {
+        float x;
+        uint8_t button;
+        uint8_t state_a, state_b;
+    } steps[] = {
+        {BX, 0, MOUSE_HOVER, MOUSE_IDLE},
+        {BX, 1, MOUSE_PRESSED, MOUSE_IDLE},
+        {BX + OTHER, 1, MOUSE_LEAVING, MOUSE_HOVER},  // held while entering B: not pressed
+        {BX + OTHER, 0, MOUSE_LEAVING, MOUSE_HOVER},  // released on B: nothing
+        {BX + OTHER, 1, MOUSE_LEAVING, MOUSE_PRESSED},
+        {BX, 1, MOUSE_HOVER, MOUSE_LEAVING},          // dragged back onto A
+        {BX + OTHER, 1, MOUSE_LEAVING, MOUSE_PRESSED},  // and onto B again: pressed again
+        {BX + OTHER, 0, MOUSE_LEAVING, MOUSE_CLICKED},
+    };
+    uint32_t now = 20;
+    for (const Step& st : steps) {
+        clock.now = now += 10;
+        clock.vmouse_x = st.x;
+        clock.vmouse_y = BY;
+        clock.button = st.button;
+        movie_update(a, &clock);
+        movie_update(b, &clock);
+        EXPECT_EQ(mouse(a)->state, st.state_a) << "at " << now;
+        EXPECT_EQ(mouse(b)->state, st.state_b) << "at " << now;
+        if (st.state_b != MOUSE_CLICKED)
+            EXPECT_TRUE(reported().empty()) << "at " << now;
+    }
+    EXPECT_EQ(reported(), std::vector<std::string>{"click0"});
+    movie_free(a);
+    movie_free(b);
+}
+
+// A button held while a fresh button starts under the pointer (a screen
+// opened by a press) was pressed elsewhere: its release is no click.
+TEST_F(MovieMouseTest, ButtonHeldAtStartIsNoClick)
+{
+    Movie* b = make_button(1);
+    clock.now = 10;
+    clock.vmouse_x = BX;
+    clock.vmouse_y = BY;
+    clock.button = 1;
+    movie_start(b, &clock);
+    EXPECT_EQ(mouse(b)->state, MOUSE_HOVER);
+    step(b, 20, BX, BY, 1);
+    EXPECT_EQ(mouse(b)->state, MOUSE_HOVER);
+    step(b, 30, BX, BY, 0);
+    EXPECT_EQ(mouse(b)->state, MOUSE_HOVER);
+    EXPECT_TRUE(reported().empty());
+    step(b, 40, BX, BY, 1);  // a press of its own does count
+    step(b, 50, BX, BY, 0);
+    EXPECT_EQ(reported(), std::vector<std::string>{"click0"});
     movie_free(b);
 }
 
@@ -346,6 +414,99 @@ TEST_F(MovieMouseTest, RestartTakesTheStateAgainWithoutRepeatingAClick)
         movie_reports_clear();
         movie_free(b);
     }
+}
+
+SDL_Event key_down(SDLKey sym, int mod = KMOD_NONE)
+{
+    SDL_Event ev{};
+    ev.type = SDL_KEYDOWN;
+    ev.key.keysym.sym = sym;
+    ev.key.keysym.mod = static_cast<SDLMod>(mod);
+    return ev;
+}
+
+// The keyboard reaches a screen's buttons in reading order: Tab and Down
+// (and Right) forward, Shift+Tab and Up (and Left) back, wrapping round;
+// Enter or Space clicks the focused one; the mouse takes control back.
+TEST_F(MovieMouseTest, FocusOrderWithTabAndArrows)
+{
+    // Five buttons: a row of two at the top (given right one first), one in
+    // the middle, a slider knob and one at the bottom.
+    struct Place {
+        float x, y;
+    };
+    const Place places[] = {{300, 100}, {100, 104}, {200, 300}, {200, 400}, {200, 500}};
+    Movie* root = movie_new(MovieKind::parallel);
+    root->flags |= MOVIE_INSTANCE;
+    std::vector<Movie*> buttons;
+    for (const Place& p : places) {
+        Movie* b = make_button(1);
+        b->pos0 = {p.x, p.y};
+        movie_add_child(root, b);
+        buttons.push_back(b);
+    }
+    mouse(buttons[3])->adjustable = 1;
+    real_clock = MovieClock{};
+    real_clock.now = 10;
+    real_clock.vmouse_x = real_clock.vmouse_y = -100;  // the pointer is elsewhere
+    scene_push(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, root)));
+    real_clock.now = 20;
+    scene_update(&real_clock);
+    ASSERT_EQ(mouse_focus_count(), 5u);
+    const std::vector<Movie*> order = {buttons[1], buttons[0], buttons[2], buttons[3], buttons[4]};
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(mouse_focus_button(i), order[i]) << i;
+    EXPECT_EQ(mouse_focused(), nullptr);
+
+    struct Step {
+        SDLKey sym;
+        int mod;
+        int focused;  // index into `order`
+        bool used;
+    } steps[] = {
+        {SDLK_TAB, KMOD_NONE, 0, true},   {SDLK_TAB, KMOD_NONE, 1, true},  {SDLK_DOWN, KMOD_NONE, 2, true},
+        {SDLK_RIGHT, KMOD_NONE, 3, true}, {SDLK_RIGHT, KMOD_NONE, 3, false},  // the slider keeps Left/Right
+        {SDLK_DOWN, KMOD_NONE, 4, true},  {SDLK_TAB, KMOD_NONE, 0, true},  // round to the first
+        {SDLK_TAB, KMOD_LSHIFT, 4, true}, {SDLK_UP, KMOD_NONE, 3, true},   {SDLK_UP, KMOD_NONE, 2, true},
+        {SDLK_LEFT, KMOD_NONE, 1, true},  {SDLK_ESCAPE, KMOD_NONE, 1, false},
+    };
+    for (const Step& st : steps) {
+        SDL_Event ev = key_down(st.sym, st.mod);
+        EXPECT_EQ(mouse_focus_key(&ev), st.used) << st.sym;
+        EXPECT_EQ(mouse_focused(), order[st.focused]) << st.sym;
+    }
+    // The focused button shows its hover look although the pointer is away.
+    real_clock.now = 30;
+    scene_update(&real_clock);
+    EXPECT_EQ(mouse(order[1])->state, MOUSE_HOVER);
+    EXPECT_EQ(mouse(order[0])->state, MOUSE_IDLE);
+
+    // Enter presses it: pressed for one update, then clicked.
+    SDL_Event enter = key_down(SDLK_RETURN);
+    EXPECT_TRUE(mouse_focus_key(&enter));
+    real_clock.now = 31;
+    scene_update(&real_clock);
+    EXPECT_EQ(mouse(order[1])->state, MOUSE_PRESSED);
+    EXPECT_TRUE(reported().empty());
+    real_clock.now = 32;
+    scene_update(&real_clock);
+    EXPECT_EQ(mouse(order[1])->state, MOUSE_CLICKED);
+    EXPECT_EQ(reported(), std::vector<std::string>{"click0"});
+
+    // Moving the mouse ends keyboard control; Space then is the screen's.
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    EXPECT_FALSE(mouse_focus_key(&motion));
+    EXPECT_EQ(mouse_focused(), nullptr);
+    SDL_Event space = key_down(SDLK_SPACE);
+    EXPECT_FALSE(mouse_focus_key(&space));
+    // A freed button is forgotten with its focus.
+    ASSERT_TRUE(mouse_focus_key(&enter) == false);
+    SDL_Event tab = key_down(SDLK_TAB);
+    ASSERT_TRUE(mouse_focus_key(&tab));
+    scene_pop();
+    EXPECT_EQ(mouse_focused(), nullptr);
+    EXPECT_EQ(mouse_focus_count(), 0u);
 }
 
 TEST_F(MovieMouseTest, DrawsTheCurrentStateMovie)

@@ -516,6 +516,72 @@ TEST_F(MovieTextTest, PasteFromClipboard)
 }
 
 
+// A proportional glyph set advances each glyph by its own width plus the
+// set's spacing (and the kerning of its pair); a fixed set advances every
+// glyph by one step.  Glyphs here are rectangles 14 (W), 4 (i) and 4 (l)
+// wide.
+TEST(MovieTextScriptTest, ProportionalSetsAdvanceByEachGlyphsWidth)
+{
+    std::string script =
+        "fill-rect Wide { -rect (14, 10) }\n"
+        "fill-rect Narrow { -rect (4, 10) }\n"
+        "glyph-set Fixed { -glyphwidth 10 -lineheight 20 -ascii-W $Wide -ascii-i $Narrow -ascii-l $Narrow }\n"
+        "glyph-set Proportional { -proportional true -spacing 2 -glyphwidth 5 -lineheight 20\n"
+        "  -ascii-W $Wide -ascii-i $Narrow -ascii-l $Narrow }\n"
+        "glyph-set Kerned { -proportional true -spacing 2 -glyphwidth 5 -lineheight 20 -kern \"WW\" -3\n"
+        "  -kern \"Wi\" -1.5 -ascii-W $Wide -ascii-i $Narrow -ascii-l $Narrow }\n"
+        "display-text Fixed_Text { -text \"\" -rect (200, 40) $Fixed }\n"
+        "display-text Proportional_Text { -text \"\" -rect (200, 40) $Proportional }\n"
+        "display-text Kerned_Text { -text \"\" -rect (200, 40) $Kerned }\n"
+        "display-text Wrapped_Text { -text \"\" -rect (40, 80) -wrap true -alignleft true $Proportional }\n";
+    script.push_back('\0');
+    script.push_back('\0');
+    movie_player_reset();
+    dyn_array* parsed = movie_parse_buffer(script.data(), script.size(), "proportional.kmv");
+    ASSERT_NE(parsed, nullptr);
+    movie_library_add(parsed);
+    movie_index_names();
+    ASSERT_TRUE(movie_resolve_all(&movie_library, movie_lookup));
+    ASSERT_FALSE(engine_errors_pending());
+
+    // The distance from the centre of the first glyph to that of the last.
+    auto span = [](const char* name, const char* text) {
+        Movie* m = movie_instance(movie_lookup(name));
+        display_text_set(m, text);
+        const std::vector<Placed> placed = layout_of(m);
+        const float s = placed.empty() ? -1 : placed.back().x - placed.front().x;
+        movie_free(m);
+        return s;
+    };
+    struct Case {
+        const char* set;
+        const char* text;
+        float span;
+    };
+    const Case cases[] = {
+        {"Fixed_Text", "Wil", 20},  {"Fixed_Text", "WWW", 20},
+        // W 16, i 6, l 6 wide with the spacing: centres 8, 19, 25.
+        {"Proportional_Text", "Wil", 17},  {"Proportional_Text", "WWW", 32},
+        {"Proportional_Text", "W W", 16 + 5},
+        {"Kerned_Text", "WWW", 32 - 6},  {"Kerned_Text", "Wil", 17 - 1.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(span(c.set, c.text), c.span, 0.001) << c.set << " \"" << c.text << "\"";
+    EXPECT_LT(span("Proportional_Text", "Wil"), span("Proportional_Text", "WWW"));
+    EXPECT_FLOAT_EQ(span("Fixed_Text", "Wil"), span("Fixed_Text", "WWW"));
+
+    // Lines fill by width: "Wi" (22) fits a 40 wide line, "Wi WW" does not.
+    Movie* wrapped = movie_instance(movie_lookup("Wrapped_Text"));
+    display_text_set(wrapped, "Wi WW");
+    expect_layout(wrapped, {{0, -12, -10}, {0, -1, -10}, {0, -12, 10}, {0, 4, 10}}, "wrapped");
+    movie_free(wrapped);
+
+    movie_player_reset();
+    movie_monad_cache_clear();
+    movie_library_reset();
+    engine_errors_clear();
+}
+
 // From script to screen: a monad text slot over a glyph set of references,
 // parsed, linked and played.
 TEST(MovieTextScriptTest, ScriptedTextSlot)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "movie_mouse.h"
 #include "screen_fixture.h"
 
 #include "files/prefs.h"
@@ -172,6 +173,45 @@ TEST_F(OptionsTest, DraggingTheMusicKnob)
     report("music-slider-release");
     move_to(300);
     EXPECT_FLOAT_EQ(music_volume, 0.025f);
+}
+
+// The track fills up to the knob and the volume shows in per cent, from the
+// start, while dragging and when a focused knob is moved with the keys.
+TEST_F(OptionsTest, SlidersShowTheirLevelAndPercentage)
+{
+    load_script(OPTIONS_SCRIPTS +
+                "fill-rect %Music-Slider-Fill { -monad true -pos (190, 296) -rect (0, 8) -topleft true }\n"
+                "glyph-set Digits { -glyphwidth 10 -lineheight 20 -usegfx true }\n"
+                "display-text %Music-Slider-Value { -monad true -text \"\" -rect (60, 20) $Digits }\n");
+    audio_on = 1;
+    music_volume = 0.75f;
+    show_options();
+    Movie* fill = element("%Music-Slider-Fill");
+    Movie* value = element("%Music-Slider-Value");
+    auto shown = [&] { return std::string(movie_as<MovieDisplayText>(value)->text); };
+    EXPECT_FLOAT_EQ(movie_as<MovieFillRect>(fill)->rect.x, 350 - 190);
+    EXPECT_EQ(shown(), "75%");
+    report("music-slider-grab");
+    move_to(210);
+    EXPECT_FLOAT_EQ(movie_as<MovieFillRect>(fill)->rect.x, 210 - 190);
+    EXPECT_EQ(shown(), "5%");
+    report("music-slider-release");
+    move_to(210, 0);
+
+    // The keyboard: focus the music knob, then Right twice and Left once.
+    real_clock.now += 10;
+    scene_update(&real_clock);  // the knobs become the screen's buttons
+    mouse_focus_set(element("%Music-Slider"));
+    ASSERT_EQ(mouse_focused(), element("%Music-Slider"));
+    for (SDLKey k : {SDLK_RIGHT, SDLK_RIGHT, SDLK_LEFT}) {
+        SDL_Event ev{};
+        ev.type = SDL_KEYDOWN;
+        ev.key.keysym.sym = k;
+        scene_event(&ev);
+    }
+    EXPECT_NEAR(music_volume, 0.10f, 1e-5);
+    EXPECT_EQ(shown(), "10%");
+    EXPECT_FLOAT_EQ(knob_x("%Music-Slider"), 220);
 }
 
 TEST_F(OptionsTest, SlowDragStillReachesTheMixer)

@@ -157,6 +157,27 @@ TEST(Platform, AtomicWriteReplacesWholeOrNothing)
     EXPECT_EQ(file_write_atomic((dir + "/missing/x").c_str(), 0600, write_new, nullptr), 0);
 }
 
+TEST(Platform, ParentFoldersAreMadeForAFile)
+{
+    std::string dir = test_temp_dir("platform-parents");
+    struct Case {
+        std::string path;
+        int made;
+    };
+    ASSERT_TRUE(test_write_file(dir + "/plain", "x"));
+    const Case cases[] = {
+        {dir + "/a/b/c/file", 1},  // a whole chain
+        {dir + "/a/b/c/other", 1}, // already there
+        {dir + "/plain/file", 0},  // a file stands where the folder belongs
+        {"bare-name", 1},          // the working folder
+    };
+    for (const Case& tc : cases) {
+        EXPECT_EQ(make_parent_dirs(tc.path.c_str()), tc.made) << tc.path;
+        if (tc.made && tc.path.find('/') != std::string::npos)
+            EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(tc.path).parent_path())) << tc.path;
+    }
+}
+
 TEST(Platform, LeftoversOfAnInterruptedAtomicWriteAreRemoved)
 {
     std::string dir = test_temp_dir("platform-leftovers");

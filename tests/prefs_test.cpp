@@ -393,6 +393,33 @@ TEST_F(PrefsTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(files, 1);
 }
 
+// The per-user folder deleted while the game runs is made again before a
+// save, which then writes the settings; a folder that cannot be made still
+// makes the save fail loudly.
+TEST_F(PrefsTest, SaveMakesTheFolderAgainWhenItWasDeleted)
+{
+    load("pref-audio=false\n");
+    fs::remove_all(dir + "/quillo-games");
+    ASSERT_FALSE(fs::exists(fs::path(file).parent_path()));
+    music_volume = 0.25f;
+    prefs_save();
+    EXPECT_EQ(lines_of(unscrambled(test_read_file(file)))["pref-music-volume"], "0.250");
+    EXPECT_EQ(lines_of(unscrambled(test_read_file(file)))["pref-audio"], "false");
+
+    // A plain file where the folder belongs: the folder cannot be made.
+    fs::remove_all(dir + "/quillo-games");
+    ASSERT_TRUE(test_write_file(dir + "/quillo-games", "in the way"));
+    bool fatal = false;
+    try {
+        prefs_save();
+    } catch (const Quit& q) {
+        fatal = true;
+        EXPECT_EQ(q.status, 1);
+    }
+    EXPECT_TRUE(fatal);
+    fs::remove(dir + "/quillo-games");
+}
+
 TEST_F(PrefsTest, GameHooksLoadAndSave)
 {
     game_methods = &engine_methods;

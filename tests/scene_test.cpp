@@ -349,6 +349,43 @@ TEST_F(SceneTest, DrawOrderIsBaseThenDialogsBottomUp)
     EXPECT_EQ(order, (std::vector<uint32_t>{'B', 1, 2, 'T'}));
 }
 
+// A panel scene lets the scene below show behind everything it draws, and
+// keeps the movies below playing without their callbacks; an ordinary scene
+// hides the one below.
+TEST_F(SceneTest, APanelShowsTheLiveSceneBelowBehindIt)
+{
+    Movie* below_clock = delay(50);  // ends while the panel is open
+    Movie* below_rect = tagged_rect(1);
+    below_rect->z = 1000;  // as far back as a backdrop
+    Movie* below_parts = movie_new_parallel(0, 0, 0, below_rect, below_clock, nullptr);
+    below_parts->flags |= MOVIE_INSTANCE;
+    scene_push(scene_new(Base::layer(below_parts)));
+    Movie* panel_rect = tagged_rect(2);
+    panel_rect->z = 1500;  // the panel's own veil, further back than the backdrop
+    Scene* panel = scene_new(Top::layer(panel_rect));
+    panel->over_below = true;
+    scene_push(panel);
+
+    real_clock.now = 60;
+    scene_update(&real_clock);
+    EXPECT_TRUE(movie_is_done(below_clock));
+    EXPECT_EQ(calls, (std::vector<std::string>{"T:update"}));  // no callback below
+
+    draw_lists_clear();
+    scene_draw(nullptr);
+    draw_list_sort(&draw_list);
+    std::vector<uint32_t> order;
+    for (uint32_t i = 0; i < draw_list.count; ++i)
+        order.push_back(dyn_array_rec<DrawRecord>(&draw_list, i)->color);
+    // Farthest first: the scene below, then the panel's records.
+    EXPECT_EQ(order, (std::vector<uint32_t>{1, 'B', 2, 'T'}));
+
+    panel->over_below = false;
+    draw_lists_clear();
+    scene_draw(nullptr);
+    EXPECT_EQ(draw_list.count, 2u);  // the panel's own records only
+}
+
 TEST_F(SceneTest, CoveredButtonsKeepTheirState)
 {
     const char script[] = "mouse-action { -rect (100, 100) delay { -dur 0 } delay { -dur 0 } delay { -dur 0 } "

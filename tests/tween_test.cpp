@@ -6,6 +6,7 @@
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
 #include "movie.h"
+#include "movie_parse.h"
 #include "tween.h"
 
 namespace {
@@ -181,6 +182,62 @@ TEST_F(TweenTest, LinearUpdatesItsChildrenUntilItEnds)
     EXPECT_TRUE(movie_is_done(t));
     EXPECT_EQ(t->overshoot, 250u);
     movie_free(t);
+}
+
+// An element that keeps in step with its clock shows the clock's moment of
+// its cycle wherever and whenever it starts, and a loop of it runs on
+// without a jump: two screens that each start one show the same place.
+TEST_F(TweenTest, InStepTweensShowTheClocksMomentWheneverTheyStart)
+{
+    const char script[] = "sequence Drift { -loop forever "
+                          "tween-linear { -in-step 250 -from (0, 0) -to (1000, 0) -dur 1000 } }\0";
+    dyn_array* templates = movie_parse_buffer(script, sizeof script, "in_step.kmv");
+    ASSERT_NE(templates, nullptr);
+    Movie* drift = movie_list_find_by_name(templates, "Drift");
+    ASSERT_NE(drift, nullptr);
+    Movie* early = movie_instance(drift);
+    Movie* late = movie_instance(drift);
+    auto x_of = [](Movie* seq) { return movie_as<MovieSequence>(seq)->children.count ? static_cast<Movie*>(dyn_array_at(&movie_as<MovieSequence>(seq)->children, 0))->pos.x : -1.0f; };
+
+    MovieClock c = clock_at(1000);
+    movie_start(early, &c);
+    struct Step {
+        uint32_t now;
+        bool start_late;  // the second screen opens now
+        float x;          // (now + 250) mod 1000, one pixel a millisecond
+    } steps[] = {
+        {1100, false, 350}, {1300, true, 550}, {1400, false, 650},
+        {1749, false, 999}, {1760, false, 10}, {2000, false, 250}, {4321, false, 571},
+    };
+    for (const Step& st : steps) {
+        c.now = st.now;
+        if (st.start_late)
+            movie_start(late, &c);
+        movie_update(early, &c);
+        EXPECT_NEAR(x_of(early), st.x, 1e-2) << "at " << st.now;
+        if (st.now > 1300) {
+            movie_update(late, &c);
+            EXPECT_NEAR(x_of(late), st.x, 1e-2) << "at " << st.now;
+        }
+    }
+    // The same element without -in-step starts from its beginning.
+    const char plain_script[] = "tween-linear Plain { -from (0, 0) -to (1000, 0) -dur 1000 }\0";
+    dyn_array* plain_templates = movie_parse_buffer(plain_script, sizeof plain_script, "plain.kmv");
+    ASSERT_NE(plain_templates, nullptr);
+    Movie* plain = movie_instance(movie_list_find_by_name(plain_templates, "Plain"));
+    c.now = 1300;
+    movie_start(plain, &c);
+    c.now = 1400;
+    movie_update(plain, &c);
+    EXPECT_NEAR(plain->pos.x, 100, 1e-2);
+
+    movie_free(early);
+    movie_free(late);
+    movie_free(plain);
+    for (dyn_array* list : {templates, plain_templates}) {
+        movie_list_free(list);
+        dyn_array_free(list);
+    }
 }
 
 // tween-bezier ----------------------------------------------------------------

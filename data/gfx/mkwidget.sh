@@ -10,6 +10,7 @@
 #   mkwidget.sh OUTDIR panel NAME WIDTH HEIGHT   -> NAME.png
 #   mkwidget.sh OUTDIR switch NAME               -> NAME_{off,on}_{idle,hover}.png
 #   mkwidget.sh OUTDIR slider NAME WIDTH         -> NAME_track.png NAME_knob.png NAME_knob_hover.png
+#          (the track's groove is empty: the screen fills it up to the knob)
 #   mkwidget.sh OUTDIR capsule NAME COLOUR SYMBOL... -> NAME.png
 #
 # Every image gets a margin of 12 px around the shape for shadow and glow;
@@ -76,7 +77,7 @@ button)
 <g transform=\"translate($M $((M + dy)))\">
 <rect x=\"1\" y=\"1\" width=\"$((w - 2))\" height=\"$((h - 2))\" rx=\"$((r - 1))\" fill=\"url(#body)\" stroke=\"$edge\" stroke-width=\"2\" filter=\"url(#$filt)\"/>
 <rect x=\"6\" y=\"4\" width=\"$((w - 12))\" height=\"$((h * 45 / 100))\" rx=\"$((h * 22 / 100))\" fill=\"url(#gloss)\"/>
-<text x=\"$((w / 2))\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"$fs\" fill=\"#ffffff\" stroke=\"$ink\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#tsh)\">$label</text>
+<text x=\"$((w / 2))\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"Comfortaa\" font-weight=\"bold\" font-size=\"$fs\" fill=\"#ffffff\" stroke=\"$ink\" stroke-width=\"3\" stroke-linejoin=\"round\" paint-order=\"stroke\" filter=\"url(#tsh)\">$label</text>
 </g></svg>"
     render "$svg" "$outdir/${name}_$state.png"
   done
@@ -117,7 +118,7 @@ switch)
 <radialGradient id=\"kn\" cx=\"0.4\" cy=\"0.3\" r=\"0.8\"><stop offset=\"0\" stop-color=\"#ffffff\"/><stop offset=\"1\" stop-color=\"#dfe7f2\"/></radialGradient>
 </defs><g transform=\"translate($M $M)\">
 <rect x=\"1\" y=\"1\" width=\"$((w - 2))\" height=\"$((h - 2))\" rx=\"21\" fill=\"url(#tr)\" stroke=\"#35557f\" stroke-width=\"2\" filter=\"url(#$filt)\"/>
-<text x=\"$tx\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"15\" fill=\"#ffffff\" stroke=\"#35557f\" stroke-width=\"2.5\" paint-order=\"stroke\">$text</text>
+<text x=\"$tx\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"Comfortaa\" font-weight=\"bold\" font-size=\"15\" fill=\"#ffffff\" stroke=\"#35557f\" stroke-width=\"2.5\" paint-order=\"stroke\">$text</text>
 <circle cx=\"$kx\" cy=\"$((h / 2))\" r=\"17\" fill=\"url(#kn)\" stroke=\"#35557f\" stroke-width=\"2\" filter=\"url(#sh)\"/>
 </g></svg>"
       render "$svg" "$outdir/${name}_${value}_$state.png"
@@ -132,7 +133,7 @@ slider)
 <linearGradient id=\"fl\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\"><stop offset=\"0\" stop-color=\"#ffd36b\"/><stop offset=\"1\" stop-color=\"#ff7a1a\"/></linearGradient>
 </defs><g transform=\"translate($M $M)\">
 <rect x=\"0\" y=\"0\" width=\"$w\" height=\"$h\" rx=\"9\" fill=\"url(#tr)\" stroke=\"#35557f\" stroke-width=\"2\"/>
-<rect x=\"4\" y=\"5\" width=\"$((w - 8))\" height=\"$((h - 10))\" rx=\"4\" fill=\"url(#fl)\" opacity=\"0.55\"/>
+<rect x=\"4\" y=\"5\" width=\"$((w - 8))\" height=\"$((h - 10))\" rx=\"4\" fill=\"#7f95b3\" opacity=\"0.35\"/>
 </g></svg>"
   render "$svg" "$outdir/${name}_track.png"
   for state in idle hover; do
@@ -162,7 +163,7 @@ capsule)
 </defs><g transform=\"translate($M $M)\">
 <rect x=\"1\" y=\"1\" width=\"$((w - 2))\" height=\"$((h - 2))\" rx=\"13\" fill=\"url(#cb)\" stroke=\"#24344f\" stroke-width=\"2\" filter=\"url(#sh)\"/>
 <rect x=\"7\" y=\"4\" width=\"$((w - 14))\" height=\"8\" rx=\"4\" fill=\"#ffffff\" opacity=\"0.6\"/>
-<text x=\"$((w / 2))\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"16\" fill=\"#ffffff\" stroke=\"#24344f\" stroke-width=\"3\" paint-order=\"stroke\">$symbol</text>
+<text x=\"$((w / 2))\" y=\"$((h / 2))\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"Comfortaa\" font-weight=\"bold\" font-size=\"16\" fill=\"#ffffff\" stroke=\"#24344f\" stroke-width=\"3\" paint-order=\"stroke\">$symbol</text>
 </g></svg>"
   render "$svg" "$outdir/$name.png"
   ;;

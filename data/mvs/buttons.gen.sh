@@ -86,5 +86,7 @@ tmp="$out.tmp"
   echo "/** The resume prompt's answers. */"
   button .resume_yes 160 50 btn_yes yes
   button .resume_no 160 50 btn_no no
+  echo "/** Closes the notice that a web page could not be opened. */"
+  button .notice_ok 180 46 btn_ok notice_ok
 } >"$tmp"
 mv "$tmp" "$out"

@@ -18,7 +18,6 @@ float measured_fps = 14.0f;
 int16_t fps_quick_count = 0;
 int16_t updates_per_frame = 1;
 
-int full_redraw = 0;
 int wait_for_events = 0;
 
 namespace {
@@ -39,7 +38,7 @@ struct LoopState {
     uint32_t fps_window_start = 0;
     uint32_t frames_since_flip = 0;
     int waited = 0;
-    int button_seen = 0;
+    int button_seen = 0;             // the last event reading ended on a button change
     bool restarted = false;          // the last pass ended early on a stack change
     double next_pass_at = 0;         // ms of the tick source when the next pass is due
     dyn_array rects;                 // SDL_Rect records of the current frame
@@ -97,22 +96,26 @@ void set_button(uint8_t button)
 }
 
 // Focus and activity changes; returns false when the event is not to be
-// dispatched.  Ignored shortly after a mode change, which causes them.
+// dispatched.  Whatever covered the window may have left its marks, so any
+// change repaints the whole display.  A loss shortly after a mode change is
+// the mode change's own doing and is not acted on; a gain always is, or a
+// window that lost focus to a quick switch would wait for events, unpainted,
+// until the next switch.
 bool handle_activation(const SDL_ActiveEvent& active)
 {
     if (!(active.state & (SDL_APPINPUTFOCUS | SDL_APPACTIVE)))
         return true;
+    full_redraw = 1;
+    if (active.gain) {
+        game_methods->focus_changed(0);
+        return false;
+    }
     if (real_clock.now <= mode_set_time)
         return true;
-    if (!active.gain) {
-        game_methods->focus_changed(1);
-        if (fullscreen)
-            video_change_mode(display_width(), display_height(), screen_depth, 0);
-        return true;
-    }
-    full_redraw = 1;
-    game_methods->focus_changed(0);
-    return false;
+    game_methods->focus_changed(1);
+    if (fullscreen)
+        video_change_mode(display_width(), display_height(), screen_depth, 0);
+    return true;
 }
 
 // The loop's sleep; replaceable by tests.  Lives for the whole run.
@@ -260,10 +263,14 @@ void main_loop_begin()
 
 void main_loop_pass()
 {
-    // 1. Update.
+    // 1. Update.  A button change read by the last pass is seen by this
+    // update even when no millisecond has passed: a press and its release
+    // in the same millisecond are still two updates apart, so every click
+    // counts, whatever the timing.
+    const bool button_waiting = loop.button_seen != 0;
     loop.button_seen = 0;
     loop.restarted = true;
-    if (clock_tick() > 0) {
+    if (clock_tick() > 0 || button_waiting) {
         const int changed = scene_update(&real_clock);
         movie_list_update(movie_forked_list(), &real_clock);
         movie_list_reap(movie_forked_list());

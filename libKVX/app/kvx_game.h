@@ -47,7 +47,7 @@ extern int16_t fps_quick_count;  // > 0: the next measuring windows last 100 ms
 extern int16_t updates_per_frame;  // update passes per drawn frame; set by the game
 
 // Process-wide presentation flags.
-extern int full_redraw;      // flip the whole display at the next drawn frame
+extern int full_redraw;      // flip the whole display at the next drawn frame (kvx_video)
 extern int wait_for_events;  // block for events (the window lacks focus)
 
 // The loop ------------------------------------------------------------------

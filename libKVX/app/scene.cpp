@@ -6,6 +6,7 @@
 #include "fatal.h"
 #include "kvx_game.h"
 #include "kvx_movie_play.h"
+#include "kvx_xsdl.h"
 #include "movie.h"
 #include "movie_mouse.h"
 #include "pool.h"
@@ -46,6 +47,28 @@ void layer_draw_movies(Layer* layer, Surface* target)
         auto* m = static_cast<Movie*>(dyn_array_at(&layer->movies, i));
         if (m)
             movie_draw(m, target);
+    }
+}
+
+// The scene under the top one, or null.
+Scene* scene_below_top()
+{
+    if (scenes.stack.count < 2)
+        return nullptr;
+    return static_cast<Scene*>(dyn_array_at(&scenes.stack, scenes.stack.count - 2));
+}
+
+// Moves the records queued since `first` (and any overlays since
+// `first_overlay`, which would otherwise cover the panel) behind every
+// depth a screen uses, keeping their order.
+void push_records_back(uint32_t first, uint32_t first_overlay)
+{
+    for (uint32_t i = first_overlay; i < overlay_list.count; ++i)
+        dyn_array_push_rec(&draw_list, dyn_array_rec<DrawRecord>(&overlay_list, i), sizeof(DrawRecord));
+    overlay_list.count = first_overlay;
+    for (uint32_t i = first; i < draw_list.count; ++i) {
+        DrawRecord* r = dyn_array_rec<DrawRecord>(&draw_list, i);
+        r->depth = static_cast<int16_t>(SCENE_BELOW_DEPTH + r->depth / 4);
     }
 }
 
@@ -176,6 +199,19 @@ int scene_update(MovieClock* clock)
     Scene* top = scene_top();
     if (!top)
         return scene_changed;
+    // The buttons the keyboard reaches are those this pass updates.
+    mouse_focus_begin_pass();
+    // Under a panel the screen below keeps moving, out of the pointer's reach.
+    if (Scene* below = top->over_below ? scene_below_top() : nullptr) {
+        mouse_block_raise();
+        if (below->base)
+            layer_update_movies(below->base, clock);
+        for (uint32_t i = 0; !scene_changed && i < below->dialogs.count; ++i)
+            layer_update_movies(layer_at(&below->dialogs, i), clock);
+        mouse_block_lower();
+        if (scene_changed)
+            return scene_changed;
+    }
     // A covered base layer must not react to the pointer.
     const bool covered = top->dialogs.count > 0;
     if (covered)
@@ -200,6 +236,8 @@ int scene_update(MovieClock* clock)
         if (raised)
             mouse_block_lower();
     }
+    if (!scene_changed)
+        mouse_focus_end_pass();
     return scene_changed;
 }
 
@@ -209,6 +247,17 @@ void scene_draw(Surface* target)
     Scene* top = scene_top();
     if (!top)
         return;
+    if (Scene* below = top->over_below ? scene_below_top() : nullptr) {
+        const uint32_t first = draw_list.count, first_overlay = overlay_list.count;
+        if (below->base) {
+            if (below->base->on_draw)
+                below->base->on_draw(below->base, target);
+            layer_draw_movies(below->base, target);
+        }
+        for (uint32_t i = 0; i < below->dialogs.count; ++i)
+            layer_draw_movies(layer_at(&below->dialogs, i), target);
+        push_records_back(first, first_overlay);
+    }
     Layer* base = top->base;
     if (base) {
         if (base->on_draw)
@@ -228,6 +277,10 @@ int scene_event(const SDL_Event* event)
 {
     Scene* top = scene_top();
     if (!top)
+        return scene_changed;
+    // Focus keys move between the screen's buttons and press them; the
+    // screen sees every other event.
+    if (mouse_focus_key(event))
         return scene_changed;
     Layer* layer = top->dialogs.count > 0 ? static_cast<Layer*>(dyn_array_top(&top->dialogs)) : top->base;
     if (layer && layer->on_event)
@@ -261,6 +314,7 @@ void scene_stack_reset()
         scene_free(static_cast<Scene*>(dyn_array_pop(&scenes.stack)));
     dyn_array_clear(&scenes.stack);
     mouse_block_reset();
+    mouse_focus_reset();
     scene_changed = 0;
 }
 

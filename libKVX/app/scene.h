@@ -49,7 +49,17 @@ struct Layer {
 struct Scene {
     Layer* base = nullptr;
     dyn_array dialogs;  // Layer pointers, bottom first
+    // A panel over the scene below: while this scene is on top, the scene
+    // below stays on screen behind everything this one draws and its
+    // movies keep playing (its callbacks do not run and its buttons ignore
+    // the pointer), so a panel slides over a live screen that it dims with
+    // a veil of its own.
+    bool over_below = false;
 };
+
+// The depth the records of a scene under a panel move to: behind anything
+// a screen draws (screens keep to depths below it), in their own order.
+constexpr int SCENE_BELOW_DEPTH = 16384;
 
 // Set by every stack operation; the passes stop once it is set.
 extern int scene_changed;

@@ -29,6 +29,8 @@ namespace {
 struct PlatformState {
     int lock_fd = -1;
     int depth = -1;
+    pid_t browser_pid = -1;                     // the last opener while it runs
+    BrowserState browser = BrowserState::none;  // how the last opener went
 };
 PlatformState platform;
 
@@ -88,6 +90,19 @@ int make_dirs(const char* path)
         make_dirs(parent);
     pool_free(parent);
     return mkdir(path, 0700) == 0 ? 1 : 0;
+}
+
+int make_parent_dirs(const char* path)
+{
+    char* dir = parent_dir(path);
+    if (!dir)
+        return 1;  // a bare name lives in the working folder
+    if (dir[0])
+        make_dirs(dir);
+    struct stat st;
+    const bool there = !dir[0] || (stat(dir, &st) == 0 && S_ISDIR(st.st_mode));
+    pool_free(dir);
+    return there ? 1 : 0;
 }
 
 char* app_data_dir(const char* relative)
@@ -268,12 +283,37 @@ char* clipboard_text()
     return nullptr;
 }
 
-void open_in_browser(const char* address)
+bool open_in_browser(const char* address)
 {
     if (!address)
-        return;
+        return false;
+    browser_state();  // collects an earlier opener that has ended
     const char* argv[] = {"xdg-open", address, nullptr};
-    platform_spawn(argv, nullptr);
+    const int pid = platform_has_program(argv[0]) ? platform_spawn(argv, nullptr) : -1;
+    platform.browser_pid = pid;
+    platform.browser = pid > 0 ? BrowserState::running : BrowserState::failed;
+    return pid > 0;
+}
+
+BrowserState browser_state()
+{
+    if (platform.browser != BrowserState::running || platform.browser_pid <= 0)
+        return platform.browser;
+    int status = 0;
+    const pid_t done = waitpid(platform.browser_pid, &status, WNOHANG);
+    if (done == 0)
+        return BrowserState::running;
+    platform.browser_pid = -1;
+    const bool ok = done > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    platform.browser = ok ? BrowserState::opened : BrowserState::failed;
+    return platform.browser;
+}
+
+void browser_state_reset()
+{
+    browser_state();
+    platform.browser_pid = -1;
+    platform.browser = BrowserState::none;
 }
 
 void set_not_topmost() {}

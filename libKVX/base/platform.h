@@ -18,6 +18,10 @@ char* path_join(const char* dir, const char* file);
 // Creates path, building missing parents first; 1 when path was created
 // (0 for a folder that already existed, as callers ignore the result).
 int make_dirs(const char* path);
+// Creates the folder that holds path (and its missing parents), so a file
+// can be written there even after the folder was deleted while the game
+// ran; 1 when the folder exists afterwards.
+int make_parent_dirs(const char* path);
 // New text up to the later of the last '/' or '\\'; null when neither occurs.
 char* parent_dir(const char* path);
 // Linux has no hidden attribute: the game's files already live in a folder
@@ -42,8 +46,17 @@ char* user_name();
 // New text: the desktop clipboard's text via xclip, xsel or wl-paste; null
 // when no tool is installed or the clipboard holds no text.
 char* clipboard_text();
-// Opens address in the desktop's browser (xdg-open, not waited for).
-void open_in_browser(const char* address);
+// Opens address in the desktop's browser (xdg-open, not waited for);
+// false when the opener could not even be started.  browser_state() tells
+// later how it went.
+bool open_in_browser(const char* address);
+// How the last open_in_browser went, asked without waiting: the opener may
+// still run (it lives as long as the browser on some desktops), have handed
+// the page over, or have failed (not installed, no browser found).
+enum class BrowserState { none, running, opened, failed };
+BrowserState browser_state();
+// Forgets the last opener (tests).
+void browser_state_reset();
 // Nothing to do on X11 through SDL 1.2: windows are not kept on top.
 void set_not_topmost();
 // Single-instance test: takes an advisory lock on a file named after

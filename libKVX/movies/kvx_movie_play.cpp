@@ -497,7 +497,7 @@ bool movie_duration_rule(Movie* m, const MovieClock* clock)
 {
     if (clock->now <= m->start_time)
         return false;
-    const uint32_t t = clock->now - m->start_time;
+    const uint32_t t = clock->now - m->start_time + m->head_start;
     if (m->duration != 0 && t >= m->duration) {
         m->overshoot = t - m->duration;
         movie_stop(m);
@@ -548,6 +548,9 @@ void movie_start(Movie* m, MovieClock* clock)
     m->pos = m->pos0;
     m->vel = m->vel0;
     m->start_time = clock->now;
+    m->head_start = 0;
+    if ((m->flags & MOVIE_IN_STEP) && m->duration > 0)
+        m->head_start = static_cast<uint32_t>((uint64_t{clock->now} + m->step_phase) % m->duration);
     m->flags &= ~MOVIE_DONE;
     m->overshoot = 0;
 

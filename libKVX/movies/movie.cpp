@@ -21,6 +21,7 @@
 
 #include "fatal.h"
 #include "hash.h"
+#include "movie_mouse.h"
 #include "pool.h"
 #include "text.h"
 
@@ -432,7 +433,8 @@ Movie* movie_instance(Movie* t)
     Movie* m = copy_record(t);
     m->name = text_dup(t->name);
     m->doc = nullptr;  // templates only
-    m->flags = (t->flags & (MOVIE_ABS | MOVIE_DONE | MOVIE_MONAD | MOVIE_ACTION_CLOCK)) | MOVIE_INSTANCE;
+    m->flags = (t->flags & (MOVIE_ABS | MOVIE_DONE | MOVIE_MONAD | MOVIE_ACTION_CLOCK | MOVIE_IN_STEP)) |
+               MOVIE_INSTANCE;
     m->modifiers = copy_modifiers(t->modifiers);
     if (m->duration == 0)
         for (const MovieModifier* mod = m->modifiers; mod; mod = mod->next)
@@ -530,6 +532,9 @@ Movie* movie_instance(Movie* t)
             dyn_array_push(&dst->glyphs, i < src->glyphs.count
                                              ? instance_or_null(static_cast<Movie*>(dyn_array_at(&src->glyphs, i)))
                                              : nullptr);
+        dyn_array_init(&dst->kerning);
+        for (uint32_t i = 0; i < src->kerning.count; ++i)
+            dyn_array_push_rec(&dst->kerning, dyn_array_rec<GlyphKern>(&src->kerning, i), sizeof(GlyphKern));
         break;
     }
     case MovieKind::display_text: {
@@ -598,9 +603,12 @@ void free_element(Movie* m)
             movie_free(b->child);
         break;
     }
+    case MovieKind::mouse_action:
+        mouse_focus_forget(m);  // the keyboard focus must not outlive its button
+        free_children(&movie_as_container(m)->children, is_template);
+        break;
     case MovieKind::parallel:
     case MovieKind::fork:
-    case MovieKind::mouse_action:
     case MovieKind::sequence:
     case MovieKind::tween_linear:
     case MovieKind::tween_alpha:
@@ -648,6 +656,7 @@ void free_element(Movie* m)
         for (uint32_t i = 0; i < g->glyphs.count; ++i)
             movie_free(static_cast<Movie*>(dyn_array_at(&g->glyphs, i)));
         dyn_array_clear(&g->glyphs);
+        dyn_array_clear(&g->kerning);
         break;
     }
     case MovieKind::display_text: {

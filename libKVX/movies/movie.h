@@ -75,6 +75,12 @@ constexpr uint32_t MOVIE_INSTANCE = 1u << 1;      // made by instancing or a cod
 constexpr uint32_t MOVIE_DONE = 1u << 2;          // finished: neither updated nor drawn
 constexpr uint32_t MOVIE_MONAD = 1u << 3;         // one shared instance per name
 constexpr uint32_t MOVIE_ACTION_CLOCK = 1u << 4;  // runs on game_clock, with everything below
+// Keeps in step with its clock (-in-step): a run starts at the point of its
+// duration that the clock has reached, as though it had been playing since
+// the clock's zero (shifted by `step_phase`).  Every instance then shows the
+// same moment, and a screen that starts one continues where the last one
+// was, instead of starting over.
+constexpr uint32_t MOVIE_IN_STEP = 1u << 5;
 
 // Blend bits (display `blend`, fill-rect `rect_flags` bits 2..6).
 constexpr uint32_t MOVIE_BLEND_ADDITIVE = 1u << 0;
@@ -90,6 +96,9 @@ constexpr uint32_t FILL_RECT_BLEND_MASK = 0x1Fu << FILL_RECT_BLEND_SHIFT;
 // glyph-set `glyph_flags`.
 constexpr uint32_t GLYPH_FOLDCASE = 1u << 0;
 constexpr uint32_t GLYPH_USEGFX = 1u << 1;
+// Each glyph advances by its own width plus the set's spacing (and the
+// kerning of its pair) instead of the fixed glyph_width.
+constexpr uint32_t GLYPH_PROPORTIONAL = 1u << 2;
 constexpr uint32_t GLYPH_SET_SIZE = 128;
 
 // display-text `text_flags`.
@@ -168,6 +177,8 @@ struct Movie {
     float radius = 1.0f;        // cull radius for free-running movies
     uint32_t frozen = 0;        // nonzero: the motion step leaves pos and vel alone
     uint32_t duration = 0;      // ms; 0 = no time limit
+    uint32_t step_phase = 0;    // MOVIE_IN_STEP: ms added to the clock before taking it modulo the duration
+    uint32_t head_start = 0;    // ms of its duration the current run began past (MOVIE_IN_STEP)
     int16_t z = 0;              // depth, added to the parent's
     float alpha = 1.0f;
     uint32_t flags = 0;         // MOVIE_ABS, MOVIE_INSTANCE, ...
@@ -213,6 +224,10 @@ struct MovieMouseAction : MovieContainer {
     uint32_t auto_toggle = 1;
     uint8_t state = 0;          // 0 idle, 1 hover, 2 pressed, 3 clicked, 4 leaving
     uint8_t variant = 0;        // children are read as rows of five per variant
+    uint8_t last_button = 0;    // the clock's button at the last update
+    uint8_t armed = 0;          // the button held now went down inside this element
+    uint8_t key_press = 0;      // a press by the keyboard: 1 pressed, 2 released (movie_mouse)
+    uint8_t adjustable = 0;     // set by code: Left and Right belong to the screen while focused
 };
 
 struct MovieSequence : MovieContainer {
@@ -279,12 +294,21 @@ struct MovieTweenColor : MovieContainer {
 
 struct MovieDelay : Movie {};
 
+// One kerning pair of a proportional glyph set: the advance after `left`
+// changes by `dx` when `right` follows.
+struct GlyphKern {
+    uint8_t left = 0, right = 0;
+    float dx = 0;
+};
+
 struct MovieGlyphSet : Movie {
-    uint32_t glyph_flags = 0;   // GLYPH_FOLDCASE, GLYPH_USEGFX
+    uint32_t glyph_flags = 0;   // GLYPH_FOLDCASE, GLYPH_USEGFX, GLYPH_PROPORTIONAL
     uint32_t color = 0x7F7F7FFF;
-    float glyph_width = 8.0f;
+    float glyph_width = 8.0f;   // the fixed advance; with GLYPH_PROPORTIONAL the advance of a blank
     float line_height = 14.0f;
+    float spacing = 0;          // GLYPH_PROPORTIONAL: added to each glyph's own width
     dyn_array glyphs;           // exactly GLYPH_SET_SIZE slots of Movie*, empty slots null
+    dyn_array kerning;          // GlyphKern records sorted by (left, right); owned
 };
 
 struct MovieDisplayText : Movie {

@@ -9,7 +9,12 @@
 //   0 idle -> 1 hover -> 2 pressed -> 3 clicked -> (clicked child ends) 1
 //   any state but idle -> 4 leaving -> (leaving child ends) 0
 //
-// and plays the child of the new state.  The clicked child normally holds a
+// and plays the child of the new state.  A click belongs to the element the
+// press began on: an element enters the pressed state only when the button
+// went down while the pointer was inside it (it stays "armed" while the
+// button is held, so leaving and coming back shows it pressed again);
+// entering with the button already held is hover, and releasing elsewhere
+// fires nothing.  The clicked child normally holds a
 // report element, which is how a click becomes a command.  With
 // `auto_toggle` a click advances the variant (toggle buttons); game code may
 // also set `variant` of a monad button directly.
@@ -18,10 +23,22 @@
 // raises the mouse block depth kept here; while the depth is above zero an
 // element keeps its state, so only the topmost layer reacts to the pointer.
 //
+// The keyboard reaches the same buttons: every mouse-action element that
+// follows the pointer in an update pass (the mouse block does not hold it)
+// is a button of the screen for the keyboard.  Tab and Shift+Tab, Down and
+// Up, Right and Left move a focus through them in reading order (rows from
+// top to bottom, each from left to right, wrapping round); Enter, the
+// keypad's Enter or Space presses the focused button, which then goes
+// through pressed and clicked as under the mouse.  The focused button shows
+// its hover look and a ring.  Moving the mouse hands control back to the
+// pointer (the focus goes); after a focus key, every screen that opens
+// focuses its first button.  Escape and all other keys are the screen's.
+//
 // The movie player calls the movie_mouse_* entry points for the
 // mouse-action kind with the element's transform already pushed.
 #pragma once
 
+#include <SDL.h>
 #include <cstdint>
 
 struct Movie;
@@ -41,7 +58,9 @@ constexpr uint32_t MOUSE_STATES = 5;
 
 // The state m would take now: its rectangle around the top transform
 // record's position, tested against the clock's virtual mouse position and
-// button, given m's current state.  m must be a mouse-action element.
+// button, given m's current state and whether its press began inside it
+// (armed, or the button went down since m's last update).  m must be a
+// mouse-action element.
 uint8_t mouse_state_for(Movie* m, const MovieClock* clock);
 // Number of variant rows of m (child count / 5).
 uint32_t mouse_variant_count(Movie* m);
@@ -71,3 +90,33 @@ int16_t mouse_block_depth();
 bool mouse_blocked();
 // Back to 0 (tests, scene stack reset).
 void mouse_block_reset();
+
+// Keyboard focus ---------------------------------------------------------------
+
+// The colour of the focus ring (0xRRGGBBAA) and its distance from the
+// button's rectangle, in virtual units.
+constexpr uint32_t MOUSE_FOCUS_COLOR = 0xFFB020FF;
+constexpr float MOUSE_FOCUS_MARGIN = 4.0f;
+
+// The scene stack calls these around the update of the top scene: the
+// buttons of the last pass are forgotten, and afterwards the focus is kept
+// only if its button took part (or, in keyboard mode, goes to the first).
+void mouse_focus_begin_pass();
+void mouse_focus_end_pass();
+// Handles a focus key (see the banner) and returns true when the event was
+// used; a mouse motion ends keyboard mode and returns false.  Enter and
+// Space are used only while a button has the focus, Left and Right not
+// while the focused button is `adjustable`.
+bool mouse_focus_key(const SDL_Event* event);
+// The focused element (a mouse-action instance), or null.
+Movie* mouse_focused();
+// Gives the focus to m (a button of the last pass) or takes it away (null).
+void mouse_focus_set(Movie* m);
+// The buttons of the last pass in focus order, and their count.
+uint32_t mouse_focus_count();
+Movie* mouse_focus_button(uint32_t i);
+// Forgets m: called when a mouse-action element is freed.
+void mouse_focus_forget(Movie* m);
+// Forgets every button and the focus and ends keyboard mode (stack
+// changes, tests).
+void mouse_focus_reset();

@@ -44,6 +44,7 @@ enum class Attr : uint8_t {
     coalesce, cycle, fade_in, fade_out, start_offset, foldcase, usegfx, glyphwidth,
     lineheight, text, wrap, editable, alignleft, alignright, aligncenter, valigntop,
     valignbottom, valigncenter, glyphs_per_second, cursor, defaultglyph, glyph,
+    in_step, proportional, spacing, kern,
     count_
 };
 static_assert(static_cast<int>(Attr::count_) <= 64, "attribute sets are 64-bit masks");
@@ -159,6 +160,10 @@ constexpr Keyword KEYWORDS[] = {
     {"-fade-in", KwClass::attr, A(Attr::fade_in)},
     {"-fade-out", KwClass::attr, A(Attr::fade_out)},
     {"-start-offset", KwClass::attr, A(Attr::start_offset)},
+    {"-in-step", KwClass::attr, A(Attr::in_step)},
+    {"-proportional", KwClass::attr, A(Attr::proportional)},
+    {"-spacing", KwClass::attr, A(Attr::spacing)},
+    {"-kern", KwClass::attr, A(Attr::kern)},
     {"-foldcase", KwClass::attr, A(Attr::foldcase)},
     {"-fold-case", KwClass::attr, A(Attr::foldcase)},
     {"-fold_case", KwClass::attr, A(Attr::foldcase)},
@@ -301,15 +306,15 @@ constexpr uint64_t accepted_attrs(MovieKind kind)
                          Attr::blend});
     case MovieKind::tween_linear:
         return MONAD_CLOCK | attr_set({Attr::from, Attr::to, Attr::velocity, Attr::gravity, Attr::abs,
-                                       Attr::z, Attr::dur});
+                                       Attr::z, Attr::dur, Attr::in_step});
     case MovieKind::tween_bezier:
         return MONAD_CLOCK |
                attr_set({Attr::from, Attr::control_points, Attr::g0_continuous, Attr::g1_continuous,
                          Attr::c0_continuous, Attr::c1_continuous, Attr::t0, Attr::velocity,
-                         Attr::gravity, Attr::abs, Attr::z, Attr::dur});
+                         Attr::gravity, Attr::abs, Attr::z, Attr::dur, Attr::in_step});
     case MovieKind::tween_alpha:
     case MovieKind::tween_color:
-        return MONAD_CLOCK | attr_set({Attr::from, Attr::to, Attr::velocity, Attr::z, Attr::dur});
+        return MONAD_CLOCK | attr_set({Attr::from, Attr::to, Attr::velocity, Attr::z, Attr::dur, Attr::in_step});
     case MovieKind::display_text:
         return MONAD_CLOCK |
                attr_set({Attr::text, Attr::rect, Attr::wrap, Attr::editable, Attr::alignleft,
@@ -318,7 +323,8 @@ constexpr uint64_t accepted_attrs(MovieKind kind)
                          Attr::velocity, Attr::abs, Attr::z, Attr::dur});
     case MovieKind::glyph_set:
         return MONAD_CLOCK | attr_set({Attr::color, Attr::glyphwidth, Attr::lineheight, Attr::foldcase,
-                                       Attr::usegfx, Attr::glyph});
+                                       Attr::usegfx, Attr::glyph, Attr::proportional, Attr::spacing,
+                                       Attr::kern});
     case MovieKind::report:
         return MONAD_CLOCK | attr_set({Attr::cmd});
     case MovieKind::wait:
@@ -1245,6 +1251,36 @@ private:
         return read_color(fixed);
     }
 
+    // `-kern "AB" DX`: the advance after A changes by DX when B follows.
+    // The pair is kept in order of (A, B); a pair given again replaces the
+    // earlier value.
+    bool read_kern(MovieGlyphSet* g)
+    {
+        if (look_.tok != Tok::string || look_.text.size() != 2)
+            return fail_syntax();
+        GlyphKern k;
+        k.left = static_cast<uint8_t>(look_.text[0]);
+        k.right = static_cast<uint8_t>(look_.text[1]);
+        if (k.left >= GLYPH_SET_SIZE || k.right >= GLYPH_SET_SIZE)
+            return fail_syntax();
+        advance();
+        if (failed_ || !read_num(&k.dx))
+            return false;
+        uint32_t at = 0;
+        while (at < g->kerning.count) {
+            const GlyphKern* e = dyn_array_rec<GlyphKern>(&g->kerning, at);
+            if (e->left > k.left || (e->left == k.left && e->right >= k.right))
+                break;
+            ++at;
+        }
+        if (at < g->kerning.count && dyn_array_rec<GlyphKern>(&g->kerning, at)->left == k.left &&
+            dyn_array_rec<GlyphKern>(&g->kerning, at)->right == k.right)
+            *dyn_array_rec<GlyphKern>(&g->kerning, at) = k;
+        else
+            dyn_array_insert_rec(&g->kerning, &k, at, sizeof k);
+        return true;
+    }
+
     bool read_flag(uint32_t* flags, uint32_t bit)
     {
         bool v = false;
@@ -1350,6 +1386,11 @@ private:
             return true;
         case Attr::use_action_clock:
             return read_flag(&m->flags, MOVIE_ACTION_CLOCK);
+        case Attr::in_step:
+            // The value is the phase: where in its cycle the element is
+            // when the clock reads zero.
+            m->flags |= MOVIE_IN_STEP;
+            return read_time(&m->step_phase);
         case Attr::loop:
             if (kind == MovieKind::parallel)
                 return read_loopcount(&movie_as<MovieParallel>(m)->loop);
@@ -1504,6 +1545,12 @@ private:
             return read_num(&movie_as<MovieGlyphSet>(m)->glyph_width);
         case Attr::lineheight:
             return read_num(&movie_as<MovieGlyphSet>(m)->line_height);
+        case Attr::proportional:
+            return read_flag(&movie_as<MovieGlyphSet>(m)->glyph_flags, GLYPH_PROPORTIONAL);
+        case Attr::spacing:
+            return read_num(&movie_as<MovieGlyphSet>(m)->spacing);
+        case Attr::kern:
+            return read_kern(movie_as<MovieGlyphSet>(m));
         case Attr::text: {
             if (look_.tok != Tok::string)
                 return fail_syntax();

@@ -97,6 +97,121 @@ uint32_t word_glyphs(const char* text, uint32_t k, uint32_t n, Movie* set)
     return count;
 }
 
+bool is_proportional(const Movie* set) { return movie_as<MovieGlyphSet>(set)->glyph_flags & GLYPH_PROPORTIONAL; }
+
+// The width of a glyph's box in a proportional set: its own width (the
+// widest image it shows, in virtual units, or the width of its rectangle)
+// plus the set's spacing; the set's glyph_width while nothing is loaded to
+// measure.  Works on a glyph of the set and on its laid-out instances.
+float glyph_box(Movie* glyph, const MovieGlyphSet* gs)
+{
+    float own = 0;
+    Movie* e = movie_follow(glyph);
+    if (auto* d = movie_if<MovieDisplay>(e ? movie_find_by_kind(e, MovieKind::display) : nullptr);
+        d && d->surface && d->surface->pixels) {
+        own = screen_to_virtual(static_cast<float>(d->surface->pixels->w), 0.0f).x;
+    } else if (auto* r = movie_if<MovieFillRect>(e ? movie_find_by_kind(e, MovieKind::fill_rect) : nullptr)) {
+        own = r->rect.x;
+    }
+    if (own <= 0)
+        return gs->glyph_width;
+    return std::max(own + gs->spacing, 0.0f);
+}
+
+// The kerning of the pair (a, b) in the set; 0 when it has none.
+float kern_of(const MovieGlyphSet* gs, char a, char b)
+{
+    const auto left = static_cast<uint8_t>(a), right = static_cast<uint8_t>(b);
+    uint32_t lo = 0, hi = gs->kerning.count;
+    while (lo < hi) {
+        const uint32_t mid = (lo + hi) / 2;
+        const GlyphKern* k = dyn_array_rec<GlyphKern>(&gs->kerning, mid);
+        if (k->left < left || (k->left == left && k->right < right))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < gs->kerning.count) {
+        const GlyphKern* k = dyn_array_rec<GlyphKern>(&gs->kerning, lo);
+        if (k->left == left && k->right == right)
+            return k->dx;
+    }
+    return 0;
+}
+
+// Half the width a laid-out glyph takes on its line (alignment and the
+// cursor measure lines from the edges of their first and last glyphs).
+float half_box(const MovieDisplayText* t, uint32_t i, Movie* set)
+{
+    const auto* gs = movie_as<MovieGlyphSet>(set);
+    if (!is_proportional(set))
+        return gs->glyph_width / 2;
+    return glyph_box(static_cast<Movie*>(dyn_array_at(&t->laid_out, i)), gs) / 2;
+}
+
+// Places the glyphs of a proportional set: each glyph's box follows the
+// last (with the pair's kerning between them), blanks advance by the set's
+// glyph_width, and a word that does not fit on the line starts the next
+// one; a word wider than the whole line is broken where it runs out.
+void place_proportional(MovieDisplayText* t, Movie* set)
+{
+    const auto* gs = movie_as<MovieGlyphSet>(set);
+    const float lh = gs->line_height;
+    const bool wrap = (t->text_flags & TEXT_WRAP) && t->rect.x > 0;
+    const float max_w = wrap ? t->rect.x : 1e30f;
+    const char* text = t->text;
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(t->text_len, std::strlen(text)));
+    float x = 0, y = 0;
+    auto new_line = [&] {
+        y += lh;
+        x = 0;
+    };
+    // Width of the word starting at k, and where it ends.
+    auto word_width = [&](uint32_t k, uint32_t* end) {
+        float w = 0;
+        char prev = 0;
+        for (; k < n && !is_blank(text[k]) && !is_line_break(text[k]); ++k) {
+            if (Movie* e = glyph_for_char(text[k], set)) {
+                w += glyph_box(e, gs) + (prev ? kern_of(gs, prev, text[k]) : 0);
+                prev = text[k];
+            }
+        }
+        *end = k;
+        return w;
+    };
+    for (uint32_t k = 0; k < n;) {
+        const char c = text[k];
+        if (is_line_break(c)) {
+            new_line();
+            for (++k; k < n && (is_blank(text[k]) || is_line_break(text[k])); ++k) {
+            }
+            continue;
+        }
+        if (is_blank(c)) {
+            x += gs->glyph_width;
+            ++k;
+            continue;
+        }
+        uint32_t end = k;
+        const float w = word_width(k, &end);
+        if (x > 0 && x + w > max_w)
+            new_line();
+        char prev = 0;
+        for (; k < end; ++k) {
+            Movie* e = glyph_element(glyph_for(static_cast<unsigned char>(text[k]), set), set);
+            if (!e || !movie_follow(e))
+                continue;
+            const float box = glyph_box(e, gs);
+            x += prev ? kern_of(gs, prev, text[k]) : 0;
+            if (x > 0 && x + box > max_w + 0.001f)
+                new_line();
+            add_glyph(t, e, x + box / 2, y);
+            x += box;
+            prev = text[k];
+        }
+    }
+}
+
 // Places the glyphs of the text (steps of the line-filling walk).
 void place_glyphs(MovieDisplayText* t, Movie* set)
 {
@@ -144,8 +259,9 @@ void place_glyphs(MovieDisplayText* t, Movie* set)
     }
 }
 
-// Shifts every line horizontally as the alignment flags say.
-void align_lines(MovieDisplayText* t, float gw)
+// Shifts every line horizontally as the alignment flags say, measuring it
+// from the left edge of its first glyph to the right edge of its last.
+void align_lines(MovieDisplayText* t, Movie* set)
 {
     const float w = t->rect.x;
     for (uint32_t first = 0; first < t->laid_out.count;) {
@@ -153,15 +269,15 @@ void align_lines(MovieDisplayText* t, float gw)
         uint32_t last = first;
         while (last + 1 < t->laid_out.count && float_near(laid_out_at(t, last + 1)->pos0.y, line_y))
             ++last;
-        const float fx = laid_out_at(t, first)->pos0.x;
-        const float lx = laid_out_at(t, last)->pos0.x;
+        const float left = laid_out_at(t, first)->pos0.x - half_box(t, first, set);
+        const float right = laid_out_at(t, last)->pos0.x + half_box(t, last, set);
         float dx;
         if (t->text_flags & TEXT_ALIGN_RIGHT)
-            dx = (w / 2 - gw / 2) - lx;
+            dx = w / 2 - right;
         else if (t->text_flags & TEXT_ALIGN_LEFT)
-            dx = (gw / 2 - w / 2) - fx;
+            dx = -w / 2 - left;
         else
-            dx = -(lx - fx) / 2 - fx;
+            dx = -(left + right) / 2;
         for (uint32_t i = first; i <= last; ++i)
             move_by(laid_out_at(t, i), dx, 0);
         first = last + 1;
@@ -187,7 +303,7 @@ void align_block(MovieDisplayText* t, float lh)
         move_by(laid_out_at(t, i), 0, dy);
 }
 
-void place_cursor(MovieDisplayText* t, float gw, float lh)
+void place_cursor(MovieDisplayText* t, Movie* set, float gw, float lh)
 {
     if (!t->cursor)
         return;
@@ -201,7 +317,10 @@ void place_cursor(MovieDisplayText* t, float gw, float lh)
         place_at(t->cursor, g->pos0.x, g->pos0.y);
     } else if (count > 0) {
         const Movie* g = laid_out_at(t, count - 1);
-        place_at(t->cursor, g->pos0.x + gw, g->pos0.y);
+        // Where the next glyph's box would begin, at the start of the box of
+        // a glyph of the set's own width.
+        const float half = half_box(t, count - 1, set);
+        place_at(t->cursor, g->pos0.x + half + gw / 2, g->pos0.y);
     } else {
         const float w = t->rect.x, h = t->rect.y;
         const float x = (t->text_flags & TEXT_ALIGN_LEFT)    ? gw / 2 - w / 2
@@ -325,11 +444,14 @@ void display_text_layout(Movie* m)
     // An empty text still places the cursor, so an emptied input field
     // shows it where typing begins.
     if (t->text && t->text_len > 0) {
-        place_glyphs(t, set);
-        align_lines(t, gs->glyph_width);
+        if (is_proportional(set))
+            place_proportional(t, set);
+        else
+            place_glyphs(t, set);
+        align_lines(t, set);
         align_block(t, gs->line_height);
     }
-    place_cursor(t, gs->glyph_width, gs->line_height);
+    place_cursor(t, set, gs->glyph_width, gs->line_height);
 }
 
 // Setting text ------------------------------------------------------------------

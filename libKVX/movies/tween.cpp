@@ -10,10 +10,13 @@
 
 namespace {
 
-// Seconds since m started on this clock.
+// Seconds since m started on this clock (with the head start of an
+// element that keeps in step with it).
 float seconds_since_start(const Movie* m, const MovieClock* clock)
 {
-    return static_cast<float>(static_cast<int64_t>(clock->now) - static_cast<int64_t>(m->start_time)) * 0.001f;
+    return static_cast<float>(static_cast<int64_t>(clock->now) - static_cast<int64_t>(m->start_time) +
+                              m->head_start) *
+           0.001f;
 }
 
 // The constant acceleration of m: force / mass + gravity.
@@ -258,7 +261,7 @@ void tween_alpha_update(Movie* m, MovieClock* clock)
     if (!movie_duration_rule(m, clock))
         return;
     auto* a = movie_as<MovieTweenAlpha>(m);
-    const float elapsed = static_cast<float>(clock->now - m->start_time);
+    const float elapsed = static_cast<float>(clock->now - m->start_time + m->head_start);
     m->alpha = a->from + (a->to - a->from) / static_cast<float>(m->duration) * elapsed;
     repush_alpha(m);
     update_children(m, clock);
@@ -293,7 +296,7 @@ void tween_color_update(Movie* m, MovieClock* clock)
     if (!movie_duration_rule(m, clock))
         return;
     auto* c = movie_as<MovieTweenColor>(m);
-    const float elapsed = static_cast<float>(clock->now - m->start_time);
+    const float elapsed = static_cast<float>(clock->now - m->start_time + m->head_start);
     c->current = tween_color_blend(c->from, c->to, elapsed / static_cast<float>(m->duration));
     update_children(m, clock);
 }

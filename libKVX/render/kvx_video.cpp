@@ -39,6 +39,7 @@ Geometry complete_size(Geometry g)
 
 Surface* screen = &screen_record;
 uint32_t mode_set_time = 0;
+int full_redraw = 0;
 
 SDL_Surface* video_set_mode(Geometry geometry)
 {
@@ -50,6 +51,8 @@ SDL_Surface* video_set_mode(Geometry geometry)
     if (!video)
         FATAL("Could not set video mode");
     screen->pixels = video;
+    // Whatever the display showed before belongs to the old mode.
+    full_redraw = 1;
     view_scale = {static_cast<float>(video->w) * SCALE_X, static_cast<float>(video->h) * SCALE_Y};
     return video;
 }
@@ -151,4 +154,5 @@ void video_reset()
     screen_record = Surface{};
     view_scale = {1.0f, 1.0f};
     mode_set_time = 0;
+    full_redraw = 0;
 }

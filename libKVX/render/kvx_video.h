@@ -23,7 +23,8 @@ struct Surface;
 
 constexpr float VIRTUAL_WIDTH = 800.0f;
 constexpr float VIRTUAL_HEIGHT = 600.0f;
-// Focus changes are ignored for this long after a mode set (ms).
+// Losing focus is not acted on for this long after a mode set (ms): the
+// mode change itself makes the window lose and regain focus.
 constexpr uint32_t MODE_SET_SETTLE_MS = 10000;
 // The window icon's entry in the archive (also tried as a file path).
 constexpr const char* WINDOW_ICON_ENTRY = "gfx/icon.png";
@@ -40,9 +41,13 @@ struct Geometry {
 extern Surface* screen;
 // real_clock.now + 10000 at the last mode set.
 extern uint32_t mode_set_time;
+// Non-zero: the next drawn frame repaints and flips the whole display.  Set
+// by every mode set (here) and by focus and expose events (the main loop);
+// the main loop clears it after the flip.
+extern int full_redraw;
 
 // Opens the display (rules above) and returns SDL's video surface, which
-// also becomes screen->pixels.  Fatal "Could not set video mode" when SDL
+// also becomes screen->pixels, and asks for a full redraw.  Fatal "Could not set video mode" when SDL
 // refuses.
 SDL_Surface* video_set_mode(Geometry geometry);
 // Records `fullscreen`, sets the mode and, when dirty rectangles are on,

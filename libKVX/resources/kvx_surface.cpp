@@ -67,6 +67,38 @@ void replace_pixels(Surface* s, SDL_Surface* fresh)
     }
 }
 
+// The 4 x 4 ordered-dither (Bayer) thresholds, 0..15: neighbouring cells
+// are as far apart as possible, so the pattern reads as an even tint.
+constexpr uint8_t BAYER4[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// True when the format keeps fewer than 8 bits of some colour channel (a
+// 16-bit display), so gradients band unless the images are dithered.
+bool format_loses_bits(const SDL_PixelFormat* f) { return f && f->BitsPerPixel > 8 && (f->Rloss || f->Gloss || f->Bloss); }
+
+// One channel raised by the threshold of its cell, scaled to the bits the
+// target drops: truncating the result to the target then gives an ordered
+// dither.  A value the target shows exactly stays exactly that.
+uint32_t dither_channel(uint32_t v, uint8_t loss, uint32_t threshold)
+{
+    if (loss == 0)
+        return v;
+    v += (threshold << loss) >> 4;
+    return v > 255 ? 255 : v;
+}
+
+// A 32-bit copy of src that keeps its alpha (RGBA in memory order of the
+// machine); null when SDL cannot make it.
+SDL_Surface* to_rgba32(SDL_Surface* src)
+{
+    SDL_Surface* dst = SDL_CreateRGBSurface(SDL_SWSURFACE, src->w, src->h, 32, 0x00FF0000, 0x0000FF00,
+                                            0x000000FF, 0xFF000000);
+    if (!dst)
+        return nullptr;
+    SDL_Surface* copy = SDL_ConvertSurface(src, dst->format, SDL_SWSURFACE);
+    SDL_FreeSurface(dst);
+    return copy;
+}
+
 // An empty surface of w x h in src's pixel format (palette included).
 SDL_Surface* same_format(SDL_Surface* src, int w, int h)
 {
@@ -193,25 +225,66 @@ void surface_unload(Surface* s)
     s->pixels = nullptr;
 }
 
+void surface_dither(SDL_Surface* image, const SDL_PixelFormat* target)
+{
+    if (!image || !image->pixels || image->format->BitsPerPixel != 32 || !format_loses_bits(target))
+        return;
+    const SDL_PixelFormat* f = image->format;
+    if (SDL_MUSTLOCK(image) && SDL_LockSurface(image) != 0)
+        return;
+    for (int y = 0; y < image->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(image->pixels) + y * image->pitch);
+        for (int x = 0; x < image->w; ++x) {
+            const uint32_t p = row[x];
+            const uint32_t t = BAYER4[y & 3][x & 3];
+            const uint32_t r = dither_channel((p & f->Rmask) >> f->Rshift, target->Rloss, t);
+            const uint32_t g = dither_channel((p & f->Gmask) >> f->Gshift, target->Gloss, t);
+            const uint32_t b = dither_channel((p & f->Bmask) >> f->Bshift, target->Bloss, t);
+            row[x] = (p & ~(f->Rmask | f->Gmask | f->Bmask)) | (r << f->Rshift) | (g << f->Gshift) | (b << f->Bshift);
+        }
+    }
+    if (SDL_MUSTLOCK(image))
+        SDL_UnlockSurface(image);
+}
+
 void surface_prepare(Surface* s, int transform)
 {
     if (!s || !s->pixels || s->pixels->w == 0 || s->pixels->h == 0 || !s->pixels->pixels)
         return;
+    float zx = view_scale.x * s->scale_x;
+    float zy = view_scale.y * s->scale_y;
+    bool identity = float_is_one(zx) && float_is_one(zy) && float_is_zero(s->rotation);
+    const bool reshape = transform && !identity;
     // Without a display there is no display format; the image then stays in
     // its own format, which SDL still blits correctly.
-    if (SDL_GetVideoSurface()) {
-        if (s->use_alpha_channel) {
+    if (SDL_Surface* video = SDL_GetVideoSurface()) {
+        const SDL_PixelFormat* display = video->format;
+        // On a display that keeps fewer bits per channel, images are
+        // dithered once here, so gradients do not band and drawing costs
+        // nothing more.  An image that is turned or zoomed first keeps all
+        // its bits until it reaches its final shape (a colour-keyed one
+        // keeps the old path, as its key needs the display format).
+        const bool lossy = format_loses_bits(display);
+        if (reshape && lossy && !(s->pixels->flags & SDL_SRCCOLORKEY)) {
+            replace_pixels(s, to_rgba32(s->pixels));
+        } else if (s->use_alpha_channel) {
             replace_pixels(s, SDL_DisplayFormatAlpha(s->pixels));
+            // Kept at 32 bits and blended at drawing time, where the blend
+            // truncates to the display: dithered ahead of it.
+            if (!reshape)
+                surface_dither(s->pixels, display);
         } else {
+            if (lossy && !reshape && s->pixels->format->BitsPerPixel >= 24 &&
+                !(s->pixels->flags & SDL_SRCCOLORKEY)) {
+                replace_pixels(s, to_rgba32(s->pixels));
+                surface_dither(s->pixels, display);
+            }
             replace_pixels(s, SDL_DisplayFormat(s->pixels));
             if (s->has_alpha)
                 SDL_SetAlpha(s->pixels, SDL_SRCALPHA, s->alpha);
         }
     }
-    float zx = view_scale.x * s->scale_x;
-    float zy = view_scale.y * s->scale_y;
-    bool identity = float_is_one(zx) && float_is_one(zy) && float_is_zero(s->rotation);
-    if (transform && !identity) {
+    if (reshape) {
         // Smoothing would only blur an exact quarter turn at full size, and
         // rotozoom's sampling loses an edge row and column there: such turns
         // are done as exact pixel moves instead.

@@ -25,6 +25,7 @@
 #include "geom.h"
 
 struct SDL_Surface;
+struct SDL_PixelFormat;
 struct Wad;
 
 struct Surface {
@@ -56,7 +57,15 @@ void surface_unload(Surface* s);
 // The conversion step of loading: display format (with alpha channel or
 // per-surface alpha), then, when `transform` is set, rotation and zoom by
 // the record's values times view_scale, then grey when `grayscale` is set.
+// On a display with fewer than 8 bits per channel (16 bits per pixel) the
+// image is dithered on its way to the display format (surface_dither).
 void surface_prepare(Surface* s, int transform);
+// Ordered dither for a display of `target`'s format, in place on a 32-bit
+// image: each channel is raised by a 4 x 4 Bayer threshold scaled to the
+// bits the target drops, so that truncating to the target dithers instead
+// of banding.  Colours the target shows exactly, and alpha, are unchanged.
+// Nothing for other depths or a target that keeps 8 bits per channel.
+void surface_dither(SDL_Surface* image, const SDL_PixelFormat* target);
 // (0, 0, pixel width, pixel height) of the loaded image; all zero for null
 // or an unloaded surface.
 Rect surface_size(const Surface* s);

@@ -155,6 +155,7 @@ int high_scores_write(const char* path)
 void high_scores_save()
 {
     char* path = high_scores_path();
+    make_parent_dirs(path);  // the folder may have been deleted meanwhile
     set_hidden(path, 0);
     high_scores_write(path);
     set_hidden(path, 1);

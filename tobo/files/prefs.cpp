@@ -262,6 +262,9 @@ void prefs_save()
     }
     for (const PrefKey& k : PREF_KEYS)
         set_text(k.key, pref_text(k));
+    // The per-user folder may have been deleted while the game ran: it is
+    // made again, and only a write that still fails is fatal.
+    make_parent_dirs(prefs_path);
     set_hidden(prefs_path, 0);
     if (!config_file_write(prefs_path, &prefs_table, 1))
         FATAL("Could not write to rc file");

@@ -51,8 +51,9 @@ extern char* location;
 // The load_config hook: reads the file, applies it to the settings, then
 // forces the video size to 800 x 600.
 void prefs_load();
-// Stores the settings into the table and writes the file; a failed write is
-// fatal ("Could not write to rc file").
+// Stores the settings into the table and writes the file, making the
+// per-user folder again first when it is gone; a failed write is fatal
+// ("Could not write to rc file").
 void prefs_save();
 // Applies one key's value to the settings (unknown keys do nothing).
 void prefs_apply(const char* key, const char* value);

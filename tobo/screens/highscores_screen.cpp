@@ -14,6 +14,7 @@
 
 #include "files/highscores.h"
 #include "screens/menu.h"
+#include "screens/panel.h"
 
 namespace {
 
@@ -33,13 +34,15 @@ Movie* row_element(Movie* root, const char* format, uint32_t row)
     return screen_element(root, name);
 }
 
-void table_event(Layer*, const SDL_Event* ev)
+void table_event(Layer* self, const SDL_Event* ev)
 {
     if (is_quit_event(ev))
-        scene_pop();
+        panel_close(self, HS_TABLE_OUT_MOVIE);
 }
 
-bool close_table(Layer*, const MovieReportRecord*)
+bool close_table(Layer* self, const MovieReportRecord*) { return panel_close(self, HS_TABLE_OUT_MOVIE); }
+
+bool table_closed(Layer*, const MovieReportRecord*)
 {
     scene_pop();
     return true;
@@ -47,6 +50,7 @@ bool close_table(Layer*, const MovieReportRecord*)
 
 constexpr LayerCommand TABLE_COMMANDS[] = {
     {"continue", close_table},
+    {PANEL_CLOSED_COMMAND, table_closed},
 };
 
 void table_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, TABLE_COMMANDS, false); }
@@ -156,7 +160,7 @@ void show_high_scores()
         display_text_set(row_element(root, HS_NAME_FORMAT, i), high_score_at(i)->name);
         display_text_set_thousands(row_element(root, HS_SCORE_FORMAT, i), high_score_at(i)->score);
     }
-    scene_push(scene_new(layer_new_with(table_event, nullptr, nullptr, table_reports, root)));
+    panel_push(layer_new_with(table_event, nullptr, nullptr, table_reports, root));
 }
 
 void enter_high_score(int32_t score)

@@ -15,6 +15,7 @@ constexpr const char* HIGH_SCORE_NAME_CHARS =
 // Movies and elements of the two screens.  The row formats give one literal
 // per-cent sign: row 3 of the table shows its name in "%HS_Name_3".
 constexpr const char* HS_TABLE_MOVIE = "High_Scores";
+constexpr const char* HS_TABLE_OUT_MOVIE = "High_Scores_Out";
 constexpr const char* HS_NAME_FORMAT = "%%HS_Name_%d";
 constexpr const char* HS_SCORE_FORMAT = "%%HS_Score_%d";
 constexpr const char* HS_INPUT_NAME_FORMAT = "%%HS_Input_Name_%d";

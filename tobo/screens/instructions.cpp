@@ -5,15 +5,19 @@
 #include "movie.h"
 #include "scene.h"
 
+#include "screens/panel.h"
+
 namespace {
 
-void instructions_event(Layer*, const SDL_Event* ev)
+void instructions_event(Layer* self, const SDL_Event* ev)
 {
     if (is_quit_event(ev))
-        scene_pop();
+        panel_close(self, INSTRUCTIONS_OUT_MOVIE);
 }
 
-bool close_instructions(Layer*, const MovieReportRecord*)
+bool close_instructions(Layer* self, const MovieReportRecord*) { return panel_close(self, INSTRUCTIONS_OUT_MOVIE); }
+
+bool instructions_closed(Layer*, const MovieReportRecord*)
 {
     scene_pop();
     return true;
@@ -21,6 +25,7 @@ bool close_instructions(Layer*, const MovieReportRecord*)
 
 constexpr LayerCommand INSTRUCTIONS_COMMANDS[] = {
     {"continue", close_instructions},
+    {PANEL_CLOSED_COMMAND, instructions_closed},
 };
 
 void instructions_reports(Layer* self, dyn_array* reports)
@@ -33,5 +38,5 @@ void instructions_reports(Layer* self, dyn_array* reports)
 void show_instructions()
 {
     Movie* m = movie_instance(require_movie(INSTRUCTIONS_MOVIE));
-    scene_push(scene_new(layer_new_with(instructions_event, nullptr, nullptr, instructions_reports, m)));
+    panel_push(layer_new_with(instructions_event, nullptr, nullptr, instructions_reports, m));
 }

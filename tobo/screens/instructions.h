@@ -3,6 +3,7 @@
 #pragma once
 
 constexpr const char* INSTRUCTIONS_MOVIE = "Instructions";
+constexpr const char* INSTRUCTIONS_OUT_MOVIE = "Instructions_Out";
 
 // Pushes the instructions scene.
 void show_instructions();

@@ -15,6 +15,7 @@
 #include "screens/map.h"
 #include "screens/instructions.h"
 #include "screens/options.h"
+#include "screens/web_notice.h"
 #include "tobo.h"
 
 namespace {
@@ -72,12 +73,14 @@ bool cmd_instructions(Layer*, const MovieReportRecord*)
 bool cmd_check_for_updates(Layer*, const MovieReportRecord*)
 {
     game_methods->open_web_page("checkup");
+    web_notice_watch();
     return false;
 }
 
 bool cmd_site(Layer*, const MovieReportRecord*)
 {
     game_methods->open_web_page("home");
+    web_notice_watch();
     return false;
 }
 
@@ -97,6 +100,9 @@ void menu_event(Layer*, const SDL_Event* ev)
     if (is_quit_event(ev))
         game_methods->request_quit();
 }
+
+// A web page the menu handed to the browser may turn out not to open.
+void menu_update(Layer*, MovieClock*) { web_notice_poll(); }
 
 void menu_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, MENU_COMMANDS, true); }
 
@@ -137,7 +143,7 @@ void show_main_menu()
     Movie* menu = movie_instance(require_movie(MAIN_MENU_MOVIE));
     if (auto* b = movie_if<MovieMouseAction>(screen_element(menu, MAIN_MENU_NEWGAME_BUTTON)))
         b->variant = game.game_running ? 1 : 0;
-    scene_push(scene_new(layer_new_with(menu_event, nullptr, nullptr, menu_reports, menu)));
+    scene_push(scene_new(layer_new_with(menu_event, menu_update, nullptr, menu_reports, menu)));
     play_music(movie_instance(require_movie(MENU_MUSIC_MOVIE)));
 }
 

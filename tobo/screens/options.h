@@ -19,11 +19,18 @@ struct Movie;
 struct MovieClock;
 
 constexpr const char* OPTIONS_MOVIE = "Options";
+constexpr const char* OPTIONS_OUT_MOVIE = "Options_Out";
 constexpr const char* OPTIONS_FULLSCREEN_TOGGLE = "%Fullscreen-Toggle";
 constexpr const char* OPTIONS_MUSIC_KNOB = "%Music-Slider";
 constexpr const char* OPTIONS_EFFECTS_KNOB = "%Effects-Slider";
 constexpr const char* OPTIONS_MUSIC_PARAMS = "%Music-Slider-Params";
 constexpr const char* OPTIONS_EFFECTS_PARAMS = "%Effects-Slider-Params";
+constexpr const char* OPTIONS_MUSIC_FILL = "%Music-Slider-Fill";
+constexpr const char* OPTIONS_EFFECTS_FILL = "%Effects-Slider-Fill";
+constexpr const char* OPTIONS_MUSIC_VALUE = "%Music-Slider-Value";
+constexpr const char* OPTIONS_EFFECTS_VALUE = "%Effects-Slider-Value";
+// How far Left and Right move a focused knob.
+constexpr float OPTIONS_KEY_STEP = 0.05f;
 constexpr const char* OPTIONS_RELEASE_SOUND = "Audio-Button";
 
 // A horizontal track from (x0, y) to (x1, y), in the pointer's units.
@@ -41,6 +48,10 @@ struct OptionsState {
     float music_applied = 0;  // the music volume last given to the mixer
     Movie* music_knob = nullptr;
     Movie* effects_knob = nullptr;
+    Movie* music_fill = nullptr;     // the level bars and the per-cent texts;
+    Movie* effects_fill = nullptr;   // any of them may be missing
+    Movie* music_value = nullptr;
+    Movie* effects_value = nullptr;
     SliderTrack music_track;
     SliderTrack effects_track;
     bool music_ok = false;    // knob and track found
@@ -62,4 +73,8 @@ bool slider_track(const Movie* params, SliderTrack* track);
 float slider_knob_x(const SliderTrack& track, float volume);
 // The volume for a pointer x: the x clamped to the track, as 0..1.
 float slider_volume(const SliderTrack& track, float x);
+// Shows a volume on its slider: the knob at its place on the track (at
+// height knob_y), the level bar up to the knob and the per-cent text
+// ("75%").  Missing pieces are skipped.
+void slider_show(Movie* knob, Movie* fill, Movie* value, const SliderTrack& track, float volume, float knob_y);
 
