@@ -208,7 +208,10 @@ TEST_F(DataWad, EveryImageIsAPng)
 
 TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
 {
-    for (const char* face : {"title", "body", "score"}) {
+    // The faces are proportional: every glyph has the face's height (one
+    // baseline), and its own width ("W" wider than "i").
+    for (const char* face : {"title", "body", "score", "small"}) {
+        uint32_t wide = 0, narrow = 0;
         uint32_t first_w = 0, first_h = 0;
         for (int code = 33; code < 127; ++code) {
             char name[64];
@@ -222,11 +225,15 @@ TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
                 first_w = w;
                 first_h = h;
             }
-            // Every glyph of a face has one size, so that all share a baseline
-            // when the text engine centres them on their slots.
-            EXPECT_EQ(w, first_w) << name;
+            EXPECT_GT(w, 0u) << name;
             EXPECT_EQ(h, first_h) << name;
+            if (code == 'W')
+                wide = w;
+            if (code == 'i')
+                narrow = w;
         }
+        EXPECT_GT(wide, narrow) << face;
+        (void)first_w;
     }
 }
 

@@ -95,10 +95,10 @@ TEST_F(MenuXvfbTest, MenuScreensWithTheMouse)
     click_at(400, 278);
     ASSERT_TRUE(wait_for("Options", 100));
     run_passes(100);
-    drag(555, 305, {{520, 305}, {480, 306}, {440, 306}, {405, 305}});
+    drag(515, 305, {{480, 305}, {440, 306}, {400, 306}, {365, 305}});
     EXPECT_NEAR(music_volume, 0.25f, 0.01f);
     EXPECT_EQ(options_screen_state()->music_grabbed, 0);
-    drag(555, 370, {{600, 370}, {660, 372}, {760, 380}});
+    drag(515, 370, {{560, 370}, {620, 372}, {760, 380}});
     EXPECT_NEAR(effects_volume, 1.0f, 0.001f);
     EXPECT_EQ(options_screen_state()->effects_grabbed, 0);
     click_at(580, 235);
@@ -110,7 +110,8 @@ TEST_F(MenuXvfbTest, MenuScreensWithTheMouse)
     EXPECT_FALSE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
     run_passes(20);
     click_at(400, 445);
-    ASSERT_TRUE(wait_for("Main_Menu", 100));
+    // The panel slides away (250 ms) before the screen closes.
+    ASSERT_TRUE(wait_for("Main_Menu", 500));
     run_passes(100);
 
     // The high-score table shows the default table; its back button closes it.
@@ -120,7 +121,7 @@ TEST_F(MenuXvfbTest, MenuScreensWithTheMouse)
     Movie* first = movie_instance(movie_lookup("%HS_Score_0"));
     EXPECT_STREQ(movie_as<MovieDisplayText>(first)->text, "420");
     click_at(400, 528);
-    ASSERT_TRUE(wait_for("Main_Menu", 100));
+    ASSERT_TRUE(wait_for("Main_Menu", 500));
     run_passes(100);
 
     // The instructions: back button, then once more and Escape.
@@ -128,12 +129,12 @@ TEST_F(MenuXvfbTest, MenuScreensWithTheMouse)
     ASSERT_TRUE(wait_for("Instructions", 100));
     run_passes(100);
     click_at(400, 552);
-    ASSERT_TRUE(wait_for("Main_Menu", 100));
+    ASSERT_TRUE(wait_for("Main_Menu", 500));
     run_passes(100);
     click_at(400, 390);
     ASSERT_TRUE(wait_for("Instructions", 100));
     push_key(SDLK_ESCAPE);
-    ASSERT_TRUE(wait_for("Main_Menu", 100));
+    ASSERT_TRUE(wait_for("Main_Menu", 500));
     run_passes(100);
 
     // Quit: the preferences are saved before the program ends.

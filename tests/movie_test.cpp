@@ -159,7 +159,7 @@ std::vector<Span> own_fields()
     if constexpr (std::is_same_v<T, MovieTweenBezier>)
         v.insert(v.end(), {SPAN(MovieTweenBezier, segments), SPAN(MovieTweenBezier, owns_segments)});
     if constexpr (std::is_same_v<T, MovieGlyphSet>)
-        v.push_back(SPAN(MovieGlyphSet, glyphs));
+        v.insert(v.end(), {SPAN(MovieGlyphSet, glyphs), SPAN(MovieGlyphSet, kerning)});
     if constexpr (std::is_same_v<T, MovieDisplayText>)
         v.insert(v.end(), {SPAN(MovieDisplayText, text), SPAN(MovieDisplayText, allowed),
                            SPAN(MovieDisplayText, glyph_set), SPAN(MovieDisplayText, cursor),

@@ -357,9 +357,9 @@ TEST_F(SceneTest, APanelShowsTheLiveSceneBelowBehindIt)
     Movie* below_clock = delay(50);  // ends while the panel is open
     Movie* below_rect = tagged_rect(1);
     below_rect->z = 1000;  // as far back as a backdrop
-    Movie* below_parts = movie_new_parallel(0, 0, 0, below_rect, below_clock, nullptr);
-    below_parts->flags |= MOVIE_INSTANCE;
-    scene_push(scene_new(Base::layer(below_parts)));
+    Layer* below = Base::layer(below_rect);
+    dyn_array_push(&below->movies, below_clock);
+    scene_push(scene_new(below));
     Movie* panel_rect = tagged_rect(2);
     panel_rect->z = 1500;  // the panel's own veil, further back than the backdrop
     Scene* panel = scene_new(Top::layer(panel_rect));

@@ -190,7 +190,7 @@ TEST_F(TweenTest, LinearUpdatesItsChildrenUntilItEnds)
 TEST_F(TweenTest, InStepTweensShowTheClocksMomentWheneverTheyStart)
 {
     const char script[] = "sequence Drift { -loop forever "
-                          "tween-linear { -in-step 250 -from (0, 0) -to (1000, 0) -dur 1000 } }\0";
+                          "tween-linear { -in-step 250 -from (0, 0) -to (1000, 0) -dur 1000 delay { -dur 5000 } } }\0";
     dyn_array* templates = movie_parse_buffer(script, sizeof script, "in_step.kmv");
     ASSERT_NE(templates, nullptr);
     Movie* drift = movie_list_find_by_name(templates, "Drift");
@@ -221,7 +221,7 @@ TEST_F(TweenTest, InStepTweensShowTheClocksMomentWheneverTheyStart)
         }
     }
     // The same element without -in-step starts from its beginning.
-    const char plain_script[] = "tween-linear Plain { -from (0, 0) -to (1000, 0) -dur 1000 }\0";
+    const char plain_script[] = "tween-linear Plain { -from (0, 0) -to (1000, 0) -dur 1000 delay { -dur 5000 } }\0";
     dyn_array* plain_templates = movie_parse_buffer(plain_script, sizeof plain_script, "plain.kmv");
     ASSERT_NE(plain_templates, nullptr);
     Movie* plain = movie_instance(movie_list_find_by_name(plain_templates, "Plain"));
