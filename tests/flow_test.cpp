@@ -300,7 +300,7 @@ TEST_F(FlowTest, ScorecardsComeInOrderAndNameTheNextLevel)
     };
     for (const Case& c : cases) {
         scene_stack_reset();
-        game_state_reset();
+        game_new(1);  // frees the last case's field
         game.game_running = 1;
         game.area = 0;
         game.level = c.level;
@@ -349,7 +349,7 @@ TEST_F(FlowTest, GemTallyInTimeAtEveryRate)
 {
     for (uint32_t step : {33u, 17u, 7u, 4u}) {
         scene_stack_reset();
-        game_state_reset();
+        game_new(1);  // frees the last case's field
         game.game_running = 1;
         start_level();
         game.gems_caught[2] = game.gems_dropped[2] = 3;
