@@ -230,6 +230,7 @@ void start_level()
     hud_show_area(game.area);
     bat_change_size(BAT_NORMAL, 0, true);
     bricks_spawn_level(game_clock.now);
+    items_preload();
     shields_clear_all();
     lasers_clear_all();
     items_clear_all();

@@ -3,10 +3,12 @@
 #include "kvx_game_methods.h"
 #include "play/bat.h"
 #include "play/events.h"
+#include "play/lasers.h"
 #include "play/level.h"
 #include "play/phys.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
+#include "play/tobo-specials.h"
 #include "tobo.h"
 
 void play_create_world()
@@ -23,4 +25,6 @@ void play_load_data()
     palette_load();
     bats_create();
     events_register();
+    specials_register();
+    lasers_register();
 }

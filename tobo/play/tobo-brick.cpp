@@ -440,10 +440,6 @@ void bricks_shockwave(brick* source, float x, float y, float dx, float dy)
     }
 }
 
-// The specials decide what a broken brick releases; until they exist it
-// releases nothing.
-void brick_drop(const brick*, const brick_def&, float, float) {}
-
 void bricks_destroy_all()
 {
     clearing = 1;

@@ -115,8 +115,9 @@ void brick_debris(brick* b, float x, float y);
 // Nudges every other present brick within SHOCKWAVE_RADIUS of (x, y) away in
 // direction (dx, dy); nothing for (0, 0) or while clearing.
 void bricks_shockwave(brick* source, float x, float y, float dx, float dy);
-// What a broken brick releases (its special, or a random bouncer or gem):
-// filled in by the specials.  (x, y) is the hit point.
+// What a broken brick releases (play/tobo-specials.cpp): its special at the
+// hit point (x, y), else a level-0 bouncer one time in 20, else the gem
+// chance at the brick's centre.
 void brick_drop(const brick* b, const brick_def& def, float x, float y);
 // Lightning: breaks every breakable brick silently; solid bricks stay.
 void bricks_destroy_all();
