@@ -191,10 +191,13 @@ TEST_F(BatTest, AriseFreesTheBallsAndShowsNoBatUntilDone)
     EXPECT_STREQ(static_cast<Movie*>(dyn_array_at(movie_blocking_list(), 0))->name, "Bat_Arise");
 }
 
-TEST_F(BatTest, FiringWithoutShotsLeavesTheLaserBatAsItIs)
+TEST_F(BatTest, FiringWithinTheCooldownLeavesTheLaserBatAsItIs)
 {
     bat_at(300, BAT_LASER);
+    bat_fire();
+    EXPECT_EQ(picture(), "Bat_2_1");
     Movie* before = bats[BAT_LASER].movie;
+    game_clock.now += 100;
     bat_fire();
     EXPECT_EQ(bats[BAT_LASER].movie, before);
     bat_at(300, BAT_NORMAL);

@@ -137,7 +137,7 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
     ASSERT_TRUE(game.level == 1 || bricks_breakable_left() == 0)
         << "after " << (game_clock.now - start) / 1000 << " game seconds";
     EXPECT_EQ(game.bricks_total, uint32_t(bricks));
-    EXPECT_EQ(game.score, uint32_t(10 * bricks));
+    EXPECT_GE(game.score, uint32_t(10 * bricks));  // bricks, plus what gems and bouncers paid
     EXPECT_GT(score_rolls, uint32_t(bricks));
     std::printf("level 0 of area 0 played in %u game seconds, %u lives left\n",
                 (game_clock.now - start) / 1000, unsigned(game.lives));

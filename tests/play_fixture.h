@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flow_scripts.h"
+#include "item_scripts.h"
 #include "screen_fixture.h"
 
 #include "files/highscores.h"
@@ -104,6 +105,7 @@ protected:
             n = {};
         clear_level();
         load_script(PLAY_SCRIPTS);
+        load_script(item_scripts());
         bats_create();
         events_register();
         game_random_seed(1);
@@ -118,6 +120,8 @@ protected:
         scene_stack_reset();
         balls_free_all();
         items_clear_all();
+        lasers_clear_all();
+        shields_clear_all();
         events_clear();
         bricks_clear_all();
         bricks_init();

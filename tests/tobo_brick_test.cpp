@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "item_scripts.h"
 #include "kvx_surface.h"
 #include "kvx_xsdl.h"
 #include "play/phys.h"
@@ -47,6 +48,7 @@ protected:
             n = {};
         game_clock.now = 5000;
         load_script(BRICK_SCRIPTS);
+        load_script(item_scripts());
     }
     void TearDown() override
     {
@@ -484,8 +486,10 @@ TEST_F(BrickTest, AnAnimalBrickBreaksWithoutExplosion)
     struct Case {
         uint8_t special;
         bool explodes;
+        std::vector<std::string> sounds;  // the burst's, then the drop's
     };
-    for (const Case& c : {Case{1, false}, Case{0, true}, Case{2, true}}) {
+    for (const Case& c : {Case{1, false, {"Audio-AnimalFree"}}, Case{0, true, {"explode"}},
+                          Case{2, true, {"explode", "Audio-TreasureFree"}}}) {
         bricks_clear_all();
         engine_movies_reset();
         level_table[0][0] = level_def{};
@@ -497,7 +501,7 @@ TEST_F(BrickTest, AnAnimalBrickBreaksWithoutExplosion)
         EXPECT_EQ(brick_at(10, 10)->movie, nullptr);
         EXPECT_EQ(effects("Brick_Debris_Tiny_G").size(), c.explodes ? 1u : 0u) << int(c.special);
         EXPECT_EQ(bool(brick_at(11, 10)->flags & BRICK_NUDGING), c.explodes) << int(c.special);
-        EXPECT_EQ(heard(), c.explodes ? std::vector<std::string>{"explode"} : std::vector<std::string>{});
+        EXPECT_EQ(heard(), c.sounds);
         EXPECT_EQ(game.bricks_broken, 1);
         game.bricks_broken = 0;
     }
