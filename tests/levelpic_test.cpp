@@ -56,6 +56,17 @@ const char* SCRIPTS =
     "fill-rect B0050 { -rect (49, 24) -color #ff00ff }\n"
     "fill-rect B0051 { -rect (49, 24) -color #880088 }\n";
 
+// What a broken plain brick can release: a gem of any kind or a bouncer.
+std::string item_stand_ins()
+{
+    std::string s;
+    for (int k = 0; k < 15; ++k)
+        s += "fill-rect Gem_" + std::string(k < 10 ? "0" : "") + std::to_string(k) + " { -rect (12, 12) }\n";
+    for (int level = 0; level < 3; ++level)
+        s += "fill-rect Bouncer_" + std::to_string(level) + " { -rect (26, 26) }\n";
+    return s;
+}
+
 constexpr uint32_t ORANGE = 0xFF8000FF;
 
 // Level 03_2: an orange 2 x 1 brick at (4, 5) and a 2 x 1 picture 5 at (10, 5).
@@ -84,7 +95,7 @@ protected:
     {
         dir = test_temp_dir("levelpic");
         wad = dir + "/test.wad";
-        std::string scripts = SCRIPTS;
+        std::string scripts = SCRIPTS + item_stand_ins();
         std::string palette = "5 w=2 h=1 nhits=2\n__END__\n";
         std::vector<uint8_t> level = level_bytes();
         const WadSource entries[] = {

@@ -10,7 +10,9 @@
 //   levelpic [-w WAD] [-o DIR] [--pace MS] --show AREA LEVEL
 //       The level coming to life, as frames DIR/show_NN_WHAT.png: the appear
 //       cascade half-way and complete, breathing, a brick hit (its picture
-//       changes), a brick breaking with debris and its neighbours nudged.
+//       changes), a brick breaking with debris and its neighbours nudged, and
+//       what the broken brick releases (a gem or a bouncer, when the game's
+//       generator gives one) thrown up and falling.
 //       Runs in a real window when a display is there (for example under
 //       xvfb-run), else on SDL's dummy driver; --pace holds each frame on
 //       the window that long, so a screen grabber can catch it.
@@ -22,6 +24,7 @@
 
 #include <SDL.h>
 #include <SDL_rotozoom.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,7 @@
 #include "play/phys.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
+#include "play/tobo-specials.h"
 #include "wad.h"
 
 namespace {
@@ -154,6 +158,7 @@ void render()
     if (backdrop.area)
         movie_draw(backdrop.area, screen);
     bricks_draw(screen);
+    items_draw(screen);
     movie_list_draw(movie_fx_list(), screen);
     draw_list_sort(&draw_list);
     draw_list_render(&draw_list);
@@ -269,12 +274,26 @@ void draw_levels(const Options& o)
 
 // --show ---------------------------------------------------------------------
 
+// Game time the world has been stepped to.
+uint32_t world_ms = 0;
+
+// Brings the clocks to game time t; what a broken brick released flies on in
+// the world's own steps.
+void advance_to(uint32_t t)
+{
+    while (world_ms < t) {
+        world_ms = std::min(t, world_ms + PHYS_STEP_MS);
+        phys_advance(world_ms, nullptr);
+    }
+    game_clock.now = real_clock.now = t;
+}
+
 // Advances the field and the effects to game time t and writes a frame.
 void show_frame(const Options& o, uint32_t t, int n, const char* what)
 {
-    game_clock.now = t;
-    real_clock.now = t;
+    advance_to(t);
     bricks_update(&game_clock);
+    items_update(&game_clock);
     movie_list_update(movie_fx_list(), &real_clock);
     movie_list_reap(movie_fx_list());
     render();
@@ -319,20 +338,22 @@ void show_level(const Options& o, int area, int level)
     backdrop_for(area);
     uint32_t t0 = game_clock.now = real_clock.now = 1000;
     bricks_spawn_level(t0);
+    phys_clock_reset();
+    phys_advance(world_ms = t0, nullptr);
     int n = 0;
     show_frame(o, t0 + 400, n++, "cascade");
     show_frame(o, t0 + 1600, n++, "field");
     show_frame(o, t0 + 2100, n++, "breathing");
     uint32_t t = t0 + 2600;
     if (brick* b = pick_brick(true)) {
-        game_clock.now = real_clock.now = t;
+        advance_to(t);
         Vec2 p = b->movie->pos;
         brick_hit(b, p.x, p.y + 10, 0, -1, 1);
         show_frame(o, t + 10, n++, "hit");
         t += 400;
     }
     if (brick* b = pick_brick(false)) {
-        game_clock.now = real_clock.now = t;
+        advance_to(t);
         const brick_def& d = *brick_def_of(b);
         Vec2 p = brick_centre(d.col, d.row, d.width, d.height);
         brick_hit(b, p.x, p.y + 10, 0, -1, d.nhits);
@@ -413,6 +434,7 @@ int main(int argc, char** argv)
     else
         draw_levels(o);
 
+    items_clear_all();
     bricks_clear_all();
     engine_movies_reset();
     movie_free(backdrop.background);
