@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "files/save.h"
@@ -176,6 +177,12 @@ TEST_F(SpecialsTest, LaunchSpeedIsTheSameAtThirtyAndAHundredFortyFourUpdatesASec
     EXPECT_NEAR(v30.x, v144.x, 0.5f);
     EXPECT_NEAR(v30.y, v144.y, 2.0f);
     EXPECT_NEAR(d30.y, d144.y, 2.0f);
+    for (int rate : {60, 240}) {
+        auto [v, d] = launch(rate);
+        EXPECT_NEAR(v.x, v30.x, 0.5f) << rate;
+        EXPECT_NEAR(v.y, v30.y, 2.0f) << rate;
+        EXPECT_NEAR(d.y, d30.y, 2.0f) << rate;
+    }
     // The launch speed is 120..240 px/s; half a second of gravity (298) adds 149 downward.
     float vy0 = v30.y - 149.0f;
     float s = std::hypot(v30.x, vy0);
@@ -183,6 +190,61 @@ TEST_F(SpecialsTest, LaunchSpeedIsTheSameAtThirtyAndAHundredFortyFourUpdatesASec
     EXPECT_LE(s, 242.0f);
     EXPECT_LT(vy0, 0.0f);
 }
+
+// Updates at `rate` per second on the game clock from t0 for `ms`.
+void run_updates(int rate, uint32_t t0, uint32_t ms)
+{
+    for (int i = 1; game_clock.now < t0 + ms; ++i) {
+        game_clock.now = t0 + std::min(ms, uint32_t(i * 1000 / rate));
+        phys_advance(game_clock.now, events_process);
+    }
+}
+
+class LaserRateTest : public SpecialsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(LaserRateTest, AShotLeavesAt1700PxPerSecond)
+{
+    phys_clock_reset();
+    game_clock.now = 5000;
+    phys_advance(game_clock.now, nullptr);
+    game.laser_level = 0;
+    ASSERT_EQ(lasers_fire(300, 560, game_clock.now), LASER_GUN_LEFT);
+    auto* s = static_cast<laser_shot*>(dyn_array_at(&laser_shots, 0));
+    Vec2 start = phys_get_position(s->geom);
+    run_updates(GetParam(), game_clock.now, 100);
+    ASSERT_TRUE(s->flags & LASER_ALIVE);
+    Vec2 v = phys_get_velocity(dGeomGetBody(s->geom));
+    Vec2 p = phys_get_position(s->geom);
+    EXPECT_NEAR(v.x, 0.0f, 0.01f);
+    EXPECT_NEAR(v.y, -1700.0f, 1.0f);
+    EXPECT_NEAR(p.x, start.x, 0.01f);
+    EXPECT_NEAR(start.y - p.y, 170.0f, 1.0f);  // a tenth of a second at 1700 px/s
+}
+
+TEST_P(LaserRateTest, AShotNeverPassesThroughABrickRow)
+{
+    for (int row = 2; row <= 6; ++row)
+        put(10, row);
+    spawn();
+    phys_clock_reset();
+    game_clock.now = 5000;
+    phys_advance(game_clock.now, nullptr);
+    Vec2 c = phys_get_position(brick_at(10, 6)->geom);
+    game.laser_level = 0;
+    ASSERT_EQ(lasers_fire(c.x + LASER_GUN_DX, 560, game_clock.now), LASER_GUN_LEFT);
+    run_updates(GetParam(), game_clock.now, 500);
+    EXPECT_EQ(brick_at(10, 6)->movie, nullptr);
+    for (int row = 2; row <= 5; ++row)
+        EXPECT_NE(brick_at(10, row)->movie, nullptr) << row;
+    EXPECT_EQ(game.bricks_broken, 1);
+    int alive_shots = 0;
+    for (uint32_t i = 0; i < laser_shots.count; ++i)
+        if (auto* s = static_cast<laser_shot*>(dyn_array_at(&laser_shots, i)))
+            alive_shots += (s->flags & LASER_ALIVE) != 0;
+    EXPECT_EQ(alive_shots, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatesPerSecond, LaserRateTest, ::testing::Values(30, 60, 144, 240));
 
 TEST_F(SpecialsTest, LightningGoesStraightUp)
 {
@@ -433,6 +495,26 @@ TEST_F(SpecialsTest, TwoAnimalsInOneLevelAreBothRecorded)
     EXPECT_EQ(game.treasure_caught, 1u);
     EXPECT_EQ(game.treasure_id, 4);
     EXPECT_EQ(career.treasure_found[4], 1u);
+}
+
+TEST_F(SpecialsTest, ATreasureFoundAgainInALaterGameKeepsItsCareerFlag)
+{
+    bat_at(300);
+    catch_now(resting(ITEM_TREASURE, 11, 300, 300));
+    ASSERT_EQ(career.treasure_found[11], 1u);
+    game_state_reset();  // a new game: the level's record starts over, the career does not
+    EXPECT_EQ(game.treasure_caught, 0u);
+    EXPECT_EQ(career.treasure_found[11], 1u);
+    bat_at(300);
+    catch_now(resting(ITEM_TREASURE, 11, 300, 300));
+    EXPECT_EQ(game.treasure_caught, 1u);
+    EXPECT_EQ(game.treasure_id, 11);
+    EXPECT_EQ(career.treasure_found[11], 1u);
+    for (int k = 0; k < CAREER_TREASURES; ++k) {
+        if (k != 11) {
+            EXPECT_EQ(career.treasure_found[k], 0u) << k;
+        }
+    }
 }
 
 TEST_F(SpecialsTest, AnAnimalLostPastTheLineRecordsNothing)
