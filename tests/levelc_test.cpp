@@ -308,6 +308,175 @@ TEST(LevelcCompile, CommentsAndSpacing)
     EXPECT_EQ(at(c.level.def, 3, 0).rgba, 0x445566FFu);
 }
 
+// Design rules: sealed bricks and the campaign -------------------------------------
+
+namespace {
+
+struct SealedCase {
+    const char* what;
+    std::vector<std::string> top;            // the top rows; the rest of the field is empty
+    std::vector<std::pair<int, int>> sealed;  // (col, row) of each brick no ball can reach
+};
+
+const std::string DESIGN_LEGEND =
+    "  x  colour #112233\n"
+    "  y  colour #445566  hits 3\n"
+    "  S  colour #8D99AE  solid\n"
+    "  K  colour #8D99AE  size 2x1  solid\n"
+    "  P  colour #AA3300  size 2x2  hits 2\n";
+
+}  // namespace
+
+TEST(LevelcDesign, SealedBricksAreTheOnesNoBallReaches)
+{
+    const SealedCase cases[] = {
+        {"a ring of solid bricks", {"SSS.....................", "SxS.....................", "SSS....................."},
+         {{1, 1}}},
+        {"a gap in the ring", {"SSS.....................", "Sx......................", "SSS....................."}, {}},
+        {"corners are no way through", {".S......................", "SxS.....................",
+                                        ".S......................"},
+         {{1, 1}}},
+        {"the wall and the roof close it too", {"xS......................", "S......................."},
+         {{0, 0}}},
+        {"a breakable brick is a way through", {"SSS.....................", "SxS.....................",
+                                                "SyS....................."},
+         {}},
+        {"larger solid bricks", {"xKK.....................", "KK......................"}, {{0, 0}}},
+        {"a larger brick reached through one cell", {"SSSS....................", "SPPS....................",
+                                                     "SPP.....................", "SSSS...................."},
+         {}},
+        {"everything above a solid floor",
+         {"x.......y...............", "........................",
+          "KKKKKKKKKKKKKKKKKKKKKKKK"},
+         {{0, 0}, {8, 0}}},
+        {"a floor with one gap", {"x.......y...............", "........................",
+                                  "KKKKKKKKKKKKKKKKKKKKKK.S"},
+         {}},
+    };
+    for (const SealedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> rows = rows_of(c.top);
+        rows[17] = "x.......................";  // always one brick the ball reaches
+        Compiled compiled = compile(source(DESIGN_LEGEND, rows));
+        ASSERT_TRUE(compiled.ok) << compiled.first_error();
+        std::vector<std::pair<int, int>> found;
+        for (int k : level_sealed_bricks(compiled.level.def))
+            found.emplace_back(k / LEVEL_ROWS, k % LEVEL_ROWS);
+        EXPECT_EQ(found, c.sealed);
+    }
+}
+
+TEST(LevelcDesign, TheCompilerRefusesASealedBrickWhenAsked)
+{
+    const std::string text =
+        source(DESIGN_LEGEND, rows_of({"........................", ".....SSS................", ".....SxS................",
+                                       ".....SSS........y......."}));
+    EXPECT_TRUE(compile(text).ok) << "only on request";
+    Compiled c;
+    LevelCompileOptions o;
+    o.reachable = true;
+    c.ok = level_text_compile(text, "test.lvl", o, &c.level, &c.errors);
+    ASSERT_FALSE(c.ok);
+    ASSERT_EQ(c.errors.size(), 1u);
+    EXPECT_EQ(c.errors[0].line, 13) << "the line of the brick's row";
+    EXPECT_EQ(c.errors[0].message,
+              "the brick 'x' at (6,2) is shut in by solid bricks and the walls: no ball can reach it");
+}
+
+TEST(LevelcCampaign, PlacementCountsEachBrickOnce)
+{
+    const std::string legend =
+        "  A  colour #112233  size 2x2  drops animal 7\n"
+        "  a  colour #112233  drops animal 6\n"
+        "  T  colour #112233  drops treasure 3\n"
+        "  x  colour #112233\n";
+    Compiled c = compile(source(legend, rows_of({"AA..a...T...............", "AA......................"}),
+                                "cell 1,1 T\n"));
+    ASSERT_TRUE(c.ok) << c.first_error();
+    LevelPlacement p = level_placement(c.level, "03/3.lvl");
+    EXPECT_EQ(p.file, "03/3.lvl");
+    EXPECT_EQ(p.area, 0);
+    EXPECT_EQ(p.level, 3);
+    EXPECT_EQ(p.animals, (std::vector<int>{7, 6}));
+    EXPECT_EQ(p.treasures, (std::vector<int>{3})) << "data under the large brick is never shown";
+}
+
+namespace {
+
+LevelPlacement placed(int area, int level, std::vector<int> animals = {}, std::vector<int> treasures = {})
+{
+    LevelPlacement p;
+    p.file = std::to_string(area) + "/" + std::to_string(level) + ".lvl";
+    p.area = area;
+    p.level = level;
+    p.animals = std::move(animals);
+    p.treasures = std::move(treasures);
+    return p;
+}
+
+// Area `area` given whole, with what its levels 2 and 5 place.
+std::vector<LevelPlacement> whole_area(int area, std::vector<int> animals, std::vector<int> treasures)
+{
+    std::vector<LevelPlacement> v;
+    for (int level = 0; level < LEVEL_LEVELS; ++level)
+        v.push_back(placed(area, level, level == 2 ? animals : std::vector<int>{},
+                           level == 5 ? treasures : std::vector<int>{}));
+    return v;
+}
+
+std::vector<std::string> campaign_messages(const std::vector<LevelPlacement>& levels, bool whole)
+{
+    std::vector<LevelTextError> errors;
+    campaign_check(levels, whole, &errors);
+    std::vector<std::string> m;
+    for (const LevelTextError& e : errors)
+        m.push_back(e.file + ": " + e.message);
+    return m;
+}
+
+}  // namespace
+
+TEST(LevelcCampaign, AnimalsAndTreasuresLiveInTheirAreas)
+{
+    struct Case {
+        const char* what;
+        std::vector<LevelPlacement> levels;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"in their areas", {placed(2, 1, {4}), placed(2, 6, {5}, {2}), placed(14, 7, {29})}, {}},
+        {"an animal of another area", {placed(1, 3, {5})}, {"1/3.lvl: animal 5 belongs to area 02, not to area 01"}},
+        {"a treasure of another area", {placed(4, 0, {}, {5})},
+         {"4/0.lvl: treasure 5 belongs to area 05, not to area 04"}},
+        {"an animal placed twice", {placed(3, 1, {6}), placed(3, 4, {6})},
+         {"3/4.lvl: animal 6 is placed again: level 03_1 has it already"}},
+        {"twice in one level", {placed(3, 1, {7, 7})}, {"3/1.lvl: animal 7 is placed again: level 03_1 has it already"}},
+        {"a whole area with all three", whole_area(9, {18, 19}, {9}), {}},
+        {"a whole area without them", whole_area(9, {18}, {}),
+         {"levels/09/: area 09 places no animal 19 (its animals are 18 and 19)",
+          "levels/09/: area 09 places no treasure 9 (its treasure)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(campaign_messages(c.levels, false), c.messages);
+    }
+}
+
+TEST(LevelcCampaign, TheWholeCampaignHasEveryLevel)
+{
+    std::vector<LevelPlacement> all;
+    for (int area = 0; area < LEVEL_AREAS; ++area) {
+        std::vector<LevelPlacement> one = whole_area(area, {2 * area, 2 * area + 1}, {area});
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    EXPECT_TRUE(campaign_messages(all, true).empty());
+    all.erase(all.begin() + 5 * LEVEL_LEVELS + 3);  // 05_3
+    EXPECT_EQ(campaign_messages(all, true),
+              (std::vector<std::string>{"levels/05/3.lvl: level 05_3 (\"Lonesome Landscape\") is missing: the campaign "
+                                        "has 15 areas of 8 levels"}));
+    EXPECT_TRUE(campaign_messages(all, false).empty()) << "an area not given whole is not checked";
+}
+
 // Round trip -------------------------------------------------------------------------
 
 TEST(LevelcRoundTrip, CompileDecompileCompileIsByteIdentical)
@@ -531,4 +700,29 @@ TEST(LevelcTool, RefusesMismatchedNamesAndBadFiles)
 
     EXPECT_EQ(run_tool({"frobnicate"}).status, 2);
     EXPECT_EQ(run_tool({"compile", "one.lvl"}).status, 2);
+}
+
+TEST(LevelcTool, RefusesSealedBricksAndChecksTheCampaign)
+{
+    const std::string dir = test_temp_dir("levelc_tool_design");
+    ASSERT_TRUE(test_write_file(dir + "/00/3.lvl", source(DESIGN_LEGEND, rows_of({".SSS....................",
+                                                                                  ".SxS....................",
+                                                                                  ".SSS.......y............"}))));
+    RunResult r = run_tool({"check", dir + "/00/3.lvl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir + "/00/3.lvl:12: the brick 'x' at (2,1) is shut in"), std::string::npos) << r.err;
+
+    ASSERT_TRUE(test_write_file(dir + "/00/3.lvl",
+                                source("  x  colour #112233  drops animal 9\n", rows_of({"x......................."}))));
+    EXPECT_EQ(run_tool({"check", dir + "/00/3.lvl"}).status, 0) << "the campaign's rules only on request";
+    r = run_tool({"check", "--campaign", dir + "/00/3.lvl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("animal 9 belongs to area 04, not to area 00"), std::string::npos) << r.err;
+
+    ASSERT_TRUE(test_write_file(dir + "/00/3.lvl", source("  x  colour #112233\n", rows_of({"x......................."}))));
+    EXPECT_EQ(run_tool({"check", "--campaign", dir + "/00/3.lvl"}).status, 0);
+    r = run_tool({"check", "--campaign", "--whole", dir + "/00/3.lvl"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("level 00_0 (\"Welcome to Tamsi Voro!\") is missing"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("level 00_3 "), std::string::npos) << r.err;
 }

@@ -567,11 +567,161 @@ void Compiler::finish(int last_line, LevelSource* out)
         char text[160];
         error(grid_line, level_fault_text(fault, text, sizeof text));
     }
+    if (!failed && options.reachable) {
+        for (int k : level_sealed_bricks(def)) {
+            const int col = k / LEVEL_ROWS, row = k % LEVEL_ROWS;
+            error(row_line[row], "the brick " + quoted(sym[col][row]) + " at " + cell_text(col, row) +
+                                     " is shut in by solid bricks and the walls: no ball can reach it");
+        }
+    }
     out->area = area;
     out->level = level;
 }
 
 }  // namespace
+
+std::vector<int> level_sealed_bricks(const level_def& def)
+{
+    static level_def linked;  // big: keep it off the stack
+    linked = def;
+    level_link_spans(&linked);
+    auto anchor_of = [&](int k) -> const brick_def& {
+        const brick_def& d = linked.cells[k];
+        return d.owner ? *d.owner : d;
+    };
+    auto solid = [&](int k) {
+        const brick_def& a = anchor_of(k);
+        return !brick_def_is_empty(a) && a.nhits == 0;
+    };
+    // Balls come from below: flood from the bottom row through every cell
+    // that is not part of a solid brick.
+    std::vector<bool> reached(LEVEL_CELLS, false);
+    std::vector<int> todo;
+    for (int col = 0; col < LEVEL_COLS; ++col) {
+        const int k = level_cell_index(col, LEVEL_ROWS - 1);
+        if (!solid(k)) {
+            reached[k] = true;
+            todo.push_back(k);
+        }
+    }
+    while (!todo.empty()) {
+        const int k = todo.back();
+        todo.pop_back();
+        const int col = k / LEVEL_ROWS, row = k % LEVEL_ROWS;
+        const int next[4][2] = {{col - 1, row}, {col + 1, row}, {col, row - 1}, {col, row + 1}};
+        for (const auto& n : next) {
+            if (n[0] < 0 || n[0] >= LEVEL_COLS || n[1] < 0 || n[1] >= LEVEL_ROWS)
+                continue;
+            const int m = level_cell_index(n[0], n[1]);
+            if (!reached[m] && !solid(m)) {
+                reached[m] = true;
+                todo.push_back(m);
+            }
+        }
+    }
+    // A brick is reached when any of its cells is; test them through its anchor.
+    std::vector<bool> anchor_reached(LEVEL_CELLS, false);
+    for (int k = 0; k < LEVEL_CELLS; ++k) {
+        if (!reached[k])
+            continue;
+        const brick_def& d = linked.cells[k];
+        const brick_def* a = d.owner ? d.owner : &d;
+        anchor_reached[static_cast<size_t>(a - linked.cells)] = true;
+    }
+    std::vector<int> sealed;
+    for (int row = 0; row < LEVEL_ROWS; ++row) {
+        for (int col = 0; col < LEVEL_COLS; ++col) {
+            const int k = level_cell_index(col, row);
+            const brick_def& d = linked.cells[k];
+            if (!d.owner && !brick_def_is_empty(d) && d.nhits > 0 && !anchor_reached[k])
+                sealed.push_back(k);
+        }
+    }
+    return sealed;
+}
+
+LevelPlacement level_placement(const LevelSource& level, const std::string& file)
+{
+    static level_def linked;
+    linked = level.def;
+    level_link_spans(&linked);
+    LevelPlacement p;
+    p.file = file;
+    p.area = level.area;
+    p.level = level.level;
+    for (int row = 0; row < LEVEL_ROWS; ++row) {
+        for (int col = 0; col < LEVEL_COLS; ++col) {
+            const brick_def& d = linked.cells[level_cell_index(col, row)];
+            if (d.owner || brick_def_is_empty(d))
+                continue;
+            if (d.special_id == SPECIAL_ANIMAL)
+                p.animals.push_back(d.special_k);
+            else if (d.special_id == SPECIAL_TREASURE)
+                p.treasures.push_back(d.special_k);
+        }
+    }
+    return p;
+}
+
+void campaign_check(const std::vector<LevelPlacement>& levels, bool whole, std::vector<LevelTextError>* errors)
+{
+    auto two = [](int area) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02d", area);
+        return std::string(t);
+    };
+    auto id = [&](int area, int level) { return two(area) + "_" + std::to_string(level); };
+    const LevelPlacement* given[LEVEL_AREAS][LEVEL_LEVELS] = {};
+    std::map<int, const LevelPlacement*> animal_at, treasure_at;
+    for (const LevelPlacement& p : levels) {
+        if (p.area < 0 || p.area >= LEVEL_AREAS || p.level < 0 || p.level >= LEVEL_LEVELS)
+            continue;
+        given[p.area][p.level] = &p;
+        auto place = [&](const std::vector<int>& found, std::map<int, const LevelPlacement*>& at, const char* what,
+                         int per_area) {
+            for (int k : found) {
+                const int home = k / per_area;
+                if (home != p.area) {
+                    errors->push_back({p.file, 0, std::string(what) + " " + std::to_string(k) + " belongs to area " +
+                                                      two(home) + ", not to area " +
+                                                      two(p.area)});
+                }
+                auto [it, fresh] = at.emplace(k, &p);
+                if (!fresh)
+                    errors->push_back({p.file, 0, std::string(what) + " " + std::to_string(k) +
+                                                      " is placed again: level " + id(it->second->area,
+                                                                                      it->second->level) +
+                                                      " has it already"});
+            }
+        };
+        place(p.animals, animal_at, "animal", 2);
+        place(p.treasures, treasure_at, "treasure", 1);
+    }
+    for (int area = 0; area < LEVEL_AREAS; ++area) {
+        bool complete = true;
+        for (int level = 0; level < LEVEL_LEVELS; ++level) {
+            if (given[area][level])
+                continue;
+            complete = false;
+            if (whole)
+                errors->push_back({"levels/" + two(area) + "/" + std::to_string(level) + ".lvl",
+                                   0, "level " + id(area, level) + " (\"" + level_name(area, level) +
+                                          "\") is missing: the campaign has 15 areas of 8 levels"});
+        }
+        if (!complete)
+            continue;
+        const std::string where = "levels/" + two(area) + "/";
+        for (int k : {2 * area, 2 * area + 1})
+            if (!animal_at.count(k))
+                errors->push_back({where, 0, "area " + two(area) + " places no animal " +
+                                                 std::to_string(k) + " (its animals are " +
+                                                 std::to_string(2 * area) + " and " + std::to_string(2 * area + 1) +
+                                                 ")"});
+        if (!treasure_at.count(area))
+            errors->push_back({where, 0, "area " + two(area) + " places no treasure " +
+                                             std::to_string(area) + " (its treasure)"});
+    }
+}
 
 std::string level_picture_movie(unsigned id, unsigned hits)
 {

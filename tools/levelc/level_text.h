@@ -65,6 +65,8 @@ struct LevelCompileOptions {
     const std::set<std::string>* movies = nullptr;
     // The palette's picture entries (defaults for a picture's size and hits).
     std::span<const brick_def> palette;
+    // Refuse a breakable brick that no ball can reach (level_sealed_bricks).
+    bool reachable = false;
 };
 
 struct LevelSource {
@@ -82,6 +84,30 @@ bool level_text_compile(std::string_view text, const std::string& file, const Le
 // (false, *error set) only when the level has more different kinds of cell
 // than there are symbols.
 bool level_text_decompile(const level_def& def, int area, int level, std::string* text, std::string* error);
+
+// Breakable bricks that no ball can reach: every way from below the field to
+// them is shut by solid bricks and the walls (left, right, top).  A ball
+// passes through empty cells and through breakable bricks (it breaks them),
+// from one cell to the next across a side, never across a corner alone.
+// Returns the cell index (level_cell_index) of each such brick's top-left cell.
+std::vector<int> level_sealed_bricks(const level_def& def);
+
+// What a level places for the campaign: the animals and treasures its bricks
+// hold (bricks the game shows, one entry per brick).
+struct LevelPlacement {
+    std::string file;
+    int area = 0;
+    int level = 0;
+    std::vector<int> animals;
+    std::vector<int> treasures;
+};
+LevelPlacement level_placement(const LevelSource& level, const std::string& file);
+
+// The campaign's rules over the levels given: animal k lives in area k / 2
+// and treasure k in area k, each placed once; an area whose eight levels are
+// all given places both its animals and its treasure.  With `whole`, every
+// one of the 15 x 8 levels must be given.  Problems are appended to errors.
+void campaign_check(const std::vector<LevelPlacement>& levels, bool whole, std::vector<LevelTextError>* errors);
 
 // "B%03u%u": the movie of picture `id` after `hits` hits.
 std::string level_picture_movie(unsigned id, unsigned hits);

@@ -34,6 +34,9 @@ constexpr const char* USAGE =
     "           AA_L from the source's header line (a source named AA/L.lvl or\n"
     "           AA_L.lvl must carry that level in its header)\n"
     "check      compiles without writing anything\n"
+    "\n"
+    "Besides what the game refuses, compile and check refuse a breakable brick\n"
+    "shut in by solid bricks and the walls.\n"
     "decompile  prints a level file (or an archive's levels/AA_L.lv) as text,\n"
     "           or writes it to OUTPUT.lvl; the level is taken from the file's\n"
     "           name AA_L.lv unless --as gives it\n"
@@ -45,6 +48,11 @@ constexpr const char* USAGE =
     "                         (unchecked without it)\n"
     "  --palette FILE         the brick palette (editor/palette.txt): default size\n"
     "                         and hits of each picture\n"
+    "  --campaign             the sources are levels of the campaign: animal k lives\n"
+    "                         in area k / 2 and treasure k in area k, each placed\n"
+    "                         once; an area given whole places both its animals\n"
+    "                         and its treasure\n"
+    "  --whole                with --campaign: all 15 x 8 levels must be given\n"
     "  -h, --help             show this text\n";
 
 bool read_file(const fs::path& path, std::string* out)
@@ -167,6 +175,8 @@ struct Options {
     std::string palette;
     std::string out_dir;
     std::string as;
+    bool campaign = false;
+    bool whole = false;
     std::vector<std::string> args;
 };
 
@@ -195,6 +205,7 @@ int compile_command(const Options& opt, bool write)
     std::vector<brick_def> pictures(PALETTE_PICTURES);
     std::vector<brick_nudge> nudges(BRICK_PICTURES);
     LevelCompileOptions options;
+    options.reachable = true;
     if (!opt.scripts.empty())
         options.movies = &movies;
     if (!opt.palette.empty()) {
@@ -215,6 +226,7 @@ int compile_command(const Options& opt, bool write)
     const size_t sources = one ? 1 : opt.args.size();
     std::vector<LevelTextError> errors;
     std::set<std::string> seen;
+    std::vector<LevelPlacement> placements;
     for (size_t i = 0; i < sources; ++i) {
         const std::string& src = opt.args[i];
         std::string text;
@@ -234,6 +246,7 @@ int compile_command(const Options& opt, bool write)
             errors.push_back({src, 0, "level " + id + " is given by two sources"});
             continue;
         }
+        placements.push_back(level_placement(level, src));
         if (!write)
             continue;
         uint8_t bytes[LEVEL_FILE_SIZE];
@@ -245,6 +258,8 @@ int compile_command(const Options& opt, bool write)
         if (!write_file(out, bytes, sizeof bytes))
             errors.push_back({out.string(), 0, std::string("cannot write: ") + std::strerror(errno)});
     }
+    if (opt.campaign)
+        campaign_check(placements, opt.whole, &errors);
     return print_errors(errors);
 }
 
@@ -366,6 +381,10 @@ int main(int argc, char** argv)
         else if (a == "--palette" && value(&opt.palette)) {
         } else if (a == "--out-dir" && value(&opt.out_dir)) {
         } else if (a == "--as" && value(&opt.as)) {
+        } else if (a == "--campaign") {
+            opt.campaign = true;
+        } else if (a == "--whole") {
+            opt.whole = true;
         } else if (a == "-h" || a == "--help") {
             std::fputs(USAGE, stdout);
             return 0;
