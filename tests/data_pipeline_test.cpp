@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -509,7 +510,10 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
     palette_load();
     the_wad = saved;
 
-    ASSERT_GE(names_matching("^levels/").size(), 8u);
+    ASSERT_EQ(names_matching("^levels/").size(), size_t{LEVEL_AREAS * LEVEL_LEVELS});
+    int animal_area[ANIMALS], treasure_area[TREASURES];
+    std::fill(std::begin(animal_area), std::end(animal_area), -1);
+    std::fill(std::begin(treasure_area), std::end(treasure_area), -1);
     for (int a = 0; a < LEVEL_AREAS; ++a) {
         for (int l = 0; l < LEVEL_LEVELS; ++l) {
             char name[30];
@@ -523,6 +527,14 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
                 if (d.owner || brick_def_is_empty(d))
                     continue;
                 breakable += d.nhits != 0;
+                int* area_of = d.special_id == SPECIAL_ANIMAL     ? &animal_area[d.special_k % ANIMALS]
+                               : d.special_id == SPECIAL_TREASURE ? &treasure_area[d.special_k % TREASURES]
+                                                                  : nullptr;
+                if (area_of) {
+                    EXPECT_EQ(*area_of, -1) << name << ": special " << unsigned{d.special_id} << " number "
+                                            << unsigned{d.special_k} << " is placed twice";
+                    *area_of = a;
+                }
                 for (unsigned h = 0; d.movie_id && h < std::max<unsigned>(d.nhits, 1); ++h) {
                     char movie[16];
                     std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{d.movie_id}, h);
@@ -532,8 +544,14 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
             EXPECT_GT(breakable, 0) << name;
         }
     }
-    for (int i = 0; i < LEVEL_LEVELS; ++i)
-        EXPECT_TRUE(level_table[0][i].flags & LEVEL_LOADED) << "area 0, level " << i;
+    for (int a = 0; a < LEVEL_AREAS; ++a)
+        for (int l = 0; l < LEVEL_LEVELS; ++l)
+            EXPECT_TRUE(level_table[a][l].flags & LEVEL_LOADED) << "area " << a << ", level " << l;
+    // The campaign: animals 2N and 2N+1 and treasure N live in area N.
+    for (int k = 0; k < ANIMALS; ++k)
+        EXPECT_EQ(animal_area[k], k / 2) << "animal " << k;
+    for (int k = 0; k < TREASURES; ++k)
+        EXPECT_EQ(treasure_area[k], k) << "treasure " << k;
 
     for (int i = 0; i < palette_pictures; ++i) {
         const brick_def& p = palette[PALETTE_COLOURS + i];
