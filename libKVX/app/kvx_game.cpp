@@ -30,7 +30,6 @@ constexpr uint32_t FPS_QUICK_WINDOW = 100;
 // Room for a formatted movie name; longer names are cut.
 constexpr uint32_t NAME_BUFFER = 512;
 
-
 // The loop's private state: set up by main_loop_begin, lives until exit.
 struct LoopState {
     int steps_left = 1;

@@ -48,7 +48,6 @@ struct PlayerState {
 };
 PlayerState player;
 
-
 Movie* child_at(const dyn_array* list, uint32_t i) { return static_cast<Movie*>(dyn_array_at(list, i)); }
 
 // How many leading children a parallel or sequence plays.

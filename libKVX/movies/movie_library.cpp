@@ -37,7 +37,6 @@ constexpr const char* SCRIPT_PATTERN = "mvs/.+\\.kmv$";
 
 // Library state: built once at start-up, lives for the run.
 hash_table name_index{NAME_INDEX_BUCKETS, nullptr};
-// Errors recorded during start-up (EngineError records).
 
 int32_t key_len(const char* name) { return static_cast<int32_t>(std::strlen(name) + 1); }
 

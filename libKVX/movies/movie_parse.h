@@ -17,7 +17,7 @@
 // abandons the whole file (no movies from it) after recording
 // "syntax error" and, inside an element's body, "unrecognized attribute in
 // KIND"; a bad cargo item only records its message.  Messages go to the
-// engine's error list (movie_library.h) with the file name and line.
+// engine's error list (errors.h) with the file name and line.
 //
 // `[` and `]` outside strings and comments jam the scanner: the message
 // "flex scanner jammed" is recorded with the file and line (or handed to a

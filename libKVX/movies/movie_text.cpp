@@ -18,8 +18,6 @@
 
 namespace {
 
-// Reference chains longer than this are treated as broken (a cycle).
-
 // The one element that stands for every glyph of a built-in-font set; its
 // glyph_code is rewritten on every lookup.  Lives for the whole run.
 Movie* gfx_glyph = nullptr;
@@ -38,7 +36,6 @@ Movie* glyph_slot(const MovieGlyphSet* gs, int c)
         return nullptr;
     return static_cast<Movie*>(dyn_array_at(&gs->glyphs, static_cast<uint32_t>(c)));
 }
-
 
 // The glyph movie that character c of the text shows, or null.
 Movie* glyph_for_char(char c, Movie* set)

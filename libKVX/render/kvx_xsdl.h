@@ -130,7 +130,6 @@ uint32_t color_with_alpha(uint32_t color, float alpha);
 // (g, g, g, A) with g = (30R + 59G + 11B) / 100.
 uint32_t gray_color(uint32_t color);
 
-
 // Clips a blit of src (or its part src_rect) to dst at dst_rect's position
 // (or (0, 0)), against the source's bounds and dst's clip rectangle.
 // Returns 0 when nothing is left; else 1 with out_src and out_dst holding
