@@ -46,8 +46,8 @@ extern float measured_fps;       // frames per second of the last window; 14.0 a
 extern int16_t fps_quick_count;  // > 0: the next measuring windows last 100 ms
 extern int16_t updates_per_frame;  // update passes per drawn frame; set by the game
 
-// Process-wide presentation flags.
-extern int full_redraw;      // flip the whole display at the next drawn frame (kvx_video)
+// Process-wide presentation flag (the other one, full_redraw, is the
+// display's: kvx_video.h).
 extern int wait_for_events;  // block for events (the window lacks focus)
 
 // The loop ------------------------------------------------------------------
