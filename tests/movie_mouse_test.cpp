@@ -376,7 +376,7 @@ TEST_F(MovieMouseTest, BlockedUnderDialog)
     real_clock.vmouse_x = BX;
     real_clock.vmouse_y = BY;
     scene_update(&real_clock);
-    EXPECT_FALSE(scene_mouse_blocked());  // lowered again after the pass
+    EXPECT_FALSE(mouse_blocked());  // lowered again after the pass
     EXPECT_EQ(mouse(screen_button)->state, MOUSE_IDLE);
     EXPECT_EQ(mouse(dialog_button)->state, MOUSE_HOVER);
 

@@ -11,6 +11,7 @@
 #include "kvx_movie_play.h"
 #include "kvx_xsdl.h"
 #include "movie.h"
+#include "movie_mouse.h"
 #include "movie_parse.h"
 
 namespace {
@@ -38,7 +39,7 @@ struct Callbacks {
     static void on_update(Layer*, MovieClock*)
     {
         calls.push_back(std::string(1, Name) + ":update");
-        depths.push_back(scene_mouse_block_depth());
+        depths.push_back(mouse_block_depth());
         if (probe)
             probe_done_in_callback.push_back(movie_is_done(probe));
         if (on_update_action)
@@ -246,7 +247,7 @@ TEST_F(SceneTest, UpdateOrderAndMouseBlockDepth)
     EXPECT_EQ(calls, (std::vector<std::string>{"B:update", "L:update", "T:update"}));
     // Covered layers are blocked; the topmost is not.
     EXPECT_EQ(depths, (std::vector<int>{1, 1, 0}));
-    EXPECT_EQ(scene_mouse_block_depth(), 0);
+    EXPECT_EQ(mouse_block_depth(), 0);
 
     // Without dialogs the base is not blocked.
     scene_replace(scene_new(Other::layer()));
@@ -275,7 +276,7 @@ TEST_F(SceneTest, StackChangeDuringUpdateEndsThePass)
     EXPECT_EQ(scene_update(&real_clock), 1);
     EXPECT_EQ(calls, (std::vector<std::string>{"B:update"}));
     EXPECT_FALSE(movie_is_done(base_movie));  // its movies were not updated
-    EXPECT_EQ(scene_mouse_block_depth(), 0);  // the raised depth was lowered again
+    EXPECT_EQ(mouse_block_depth(), 0);  // the raised depth was lowered again
 }
 
 TEST_F(SceneTest, StackChangeInsideAReportHandlerEndsThePass)

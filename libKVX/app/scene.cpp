@@ -304,10 +304,6 @@ int scene_reports(dyn_array* reports)
     return scene_changed;
 }
 
-int16_t scene_mouse_block_depth() { return mouse_block_depth(); }
-
-bool scene_mouse_blocked() { return mouse_blocked(); }
-
 void scene_stack_reset()
 {
     while (scenes.stack.count > 0)

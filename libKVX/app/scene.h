@@ -14,6 +14,10 @@
 // Every stack operation sets scene_changed; the passes stop as soon as it is
 // set, because the operation may have freed the layer being served.  The
 // main loop restarts its pass when a pass reports a change.
+//
+// While it updates a layer that lies under another one, the stack raises
+// the mouse block depth (movie_mouse.h), so only the topmost layer's
+// buttons follow the pointer.
 #pragma once
 
 #include <SDL.h>
@@ -123,12 +127,6 @@ void scene_draw(Surface* target);
 int scene_event(const SDL_Event* event);
 // Hands the report queue to every layer of the top scene; returns scene_changed.
 int scene_reports(dyn_array* reports);
-
-// The mouse block depth: above zero while a covered layer is updated, so
-// that mouse actions below the topmost layer ignore the pointer.
-int16_t scene_mouse_block_depth();
-// True while the mouse block depth is above zero.
-bool scene_mouse_blocked();
 
 // Pops and frees every scene and clears the flags.  For tests and shut-down.
 void scene_stack_reset();
