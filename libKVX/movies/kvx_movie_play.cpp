@@ -496,7 +496,7 @@ bool movie_duration_rule(Movie* m, const MovieClock* clock)
 {
     if (clock->now <= m->start_time)
         return false;
-    const uint32_t t = clock->now - m->start_time + m->head_start;
+    const uint32_t t = movie_elapsed(m, clock);
     if (m->duration != 0 && t >= m->duration) {
         m->overshoot = t - m->duration;
         movie_stop(m);
@@ -504,6 +504,8 @@ bool movie_duration_rule(Movie* m, const MovieClock* clock)
     }
     return true;
 }
+
+uint32_t movie_elapsed(const Movie* m, const MovieClock* clock) { return clock->now - m->start_time + m->head_start; }
 
 void movie_return_to_slot(Movie* e)
 {

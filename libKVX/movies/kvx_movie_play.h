@@ -112,6 +112,11 @@ void movie_xform_push(Movie* m);
 // not passed the start yet, or the duration ran out and m was stopped with
 // its overshoot).
 bool movie_duration_rule(Movie* m, const MovieClock* clock);
+// Ms of its run that m has played at the clock's now: the time since its
+// start plus, for an element that keeps in step (MOVIE_IN_STEP), the point
+// of its cycle the run began at.  The clock must be past m's start (as
+// movie_duration_rule ensures).
+uint32_t movie_elapsed(const Movie* m, const MovieClock* clock);
 
 // Gives a borrowed element back to the first unbound slot of its name on
 // the transform stack; frees it when there is none.

@@ -580,7 +580,7 @@ void movie_text_update(Movie* m, MovieClock* clock)
     if (float_is_zero(t->glyphs_per_second)) {
         t->shown = TEXT_SHOW_ALL;
     } else {
-        const double elapsed = static_cast<double>(clock->now - m->start_time);
+        const double elapsed = static_cast<double>(movie_elapsed(m, clock));
         const double shown = std::floor(t->glyphs_per_second * elapsed * 0.001 + 0.5);
         t->shown = shown <= 0 ? 0 : shown >= TEXT_SHOW_ALL ? TEXT_SHOW_ALL : static_cast<uint32_t>(shown);
     }

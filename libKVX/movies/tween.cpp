@@ -261,7 +261,7 @@ void tween_alpha_update(Movie* m, MovieClock* clock)
     if (!movie_duration_rule(m, clock))
         return;
     auto* a = movie_as<MovieTweenAlpha>(m);
-    const float elapsed = static_cast<float>(clock->now - m->start_time + m->head_start);
+    const float elapsed = static_cast<float>(movie_elapsed(m, clock));
     m->alpha = a->from + (a->to - a->from) / static_cast<float>(m->duration) * elapsed;
     repush_alpha(m);
     update_children(m, clock);
@@ -296,7 +296,7 @@ void tween_color_update(Movie* m, MovieClock* clock)
     if (!movie_duration_rule(m, clock))
         return;
     auto* c = movie_as<MovieTweenColor>(m);
-    const float elapsed = static_cast<float>(clock->now - m->start_time + m->head_start);
+    const float elapsed = static_cast<float>(movie_elapsed(m, clock));
     c->current = tween_color_blend(c->from, c->to, elapsed / static_cast<float>(m->duration));
     update_children(m, clock);
 }
