@@ -512,6 +512,24 @@ struct Quit {
 };
 [[noreturn]] void throw_quit(int status) { throw Quit{status}; }
 
+// Runs f, which is to end the program: the status it ended with (-1 when f
+// returned), and in *err (when given) what it wrote to standard error.
+template <typename F>
+int quit_status(F f, std::string* err = nullptr)
+{
+    if (err)
+        testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        f();
+    } catch (const Quit& q) {
+        status = q.status;
+    }
+    if (err)
+        *err = testing::internal::GetCapturedStderr();
+    return status;
+}
+
 class WadEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -537,13 +555,7 @@ TEST_F(WadEngineTest, OpenWadReadsDataWadAndQuitClosesIt)
     ASSERT_NE(wad, nullptr);
     EXPECT_EQ(wad, the_wad);
     EXPECT_EQ(read_entry(the_wad, "levels/01_1.lv"), "lv");
-    int status = -1;
-    try {
-        engine_quit(0);
-    } catch (const Quit& q) {
-        status = q.status;
-    }
-    EXPECT_EQ(status, 0);
+    EXPECT_EQ(quit_status([] { engine_quit(0); }), 0);
     EXPECT_EQ(the_wad, nullptr);
 }
 
@@ -551,15 +563,8 @@ TEST_F(WadEngineTest, MissingDataWadIsFatal)
 {
     std::filesystem::current_path(test_temp_dir("wad_engine_missing"));
     const std::string cwd = std::filesystem::current_path().string();
-    testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        engine_open_wad();
-    } catch (const Quit& q) {
-        status = q.status;
-    }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    std::string err;
+    EXPECT_EQ(quit_status(engine_open_wad, &err), 1);
     // The message says where the program looked.
     const std::string head = "Error: Could not open wad file. Looked for data.wad in " + cwd +
                              "; start the program in the folder that holds it.  (in function unknown in ";
@@ -596,15 +601,8 @@ TEST_F(WadEngineTest, DamagedOrEmptyDataWadSaysSoAndWhere)
         ASSERT_TRUE(test_write_file(dir + "/data.wad", c.bytes));
         std::filesystem::current_path(dir);
         errno = ENOENT;  // a stale error from some earlier call
-        testing::internal::CaptureStderr();
-        int status = -1;
-        try {
-            engine_open_wad();
-        } catch (const Quit& q) {
-            status = q.status;
-        }
-        std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, 1) << c.what;
+        std::string err;
+        EXPECT_EQ(quit_status(engine_open_wad, &err), 1) << c.what;
         EXPECT_EQ(err.rfind(c.message, 0), 0u) << err;
         EXPECT_EQ(err.find("System error"), std::string::npos) << err;  // no call failed: no stale error shown
         std::filesystem::current_path(old_dir_);
