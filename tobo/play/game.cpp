@@ -23,8 +23,10 @@
 #include "play/score.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-specials.h"
+#include "files/prefs.h"
 #include "files/save.h"
 #include "screens/panels.h"
+#include "screens/qnet_board.h"
 #include "screens/scorecards.h"
 #include "screens/menu.h"
 
@@ -93,8 +95,25 @@ void move_pointer(float x, float y)
 // Each returns true when the scene stack changed (the report handler must
 // then return at once).
 
-// The online board's screens do not exist yet.
-bool cmd_not_yet(Layer*, const MovieReportRecord*) { return false; }
+bool cmd_qnet_icon(Layer*, const MovieReportRecord*)
+{
+    qnet_icon_clicked();
+    return scene_changed != 0;
+}
+
+bool cmd_qnet_disconnect(Layer*, const MovieReportRecord*)
+{
+    qnet_disconnect();
+    prefs_save();
+    return false;
+}
+
+bool cmd_qnet_max(Layer*, const MovieReportRecord*)
+{
+    game_clock_pause();
+    qnet_open_board();
+    return true;
+}
 
 bool cmd_pause(Layer*, const MovieReportRecord*)
 {
@@ -166,9 +185,9 @@ bool when_idle(Layer* self, const MovieReportRecord* report)
 }
 
 constexpr LayerCommand PLAY_COMMANDS[] = {
-    {"qnet_icon_clicked", when_idle<cmd_not_yet>},
-    {"qnet_disconnect", when_idle<cmd_not_yet>},
-    {"qnet_max", when_idle<cmd_not_yet>},
+    {"qnet_icon_clicked", when_idle<cmd_qnet_icon>},
+    {"qnet_disconnect", when_idle<cmd_qnet_disconnect>},
+    {"qnet_max", when_idle<cmd_qnet_max>},
     {"rescue_button_clicked", when_idle<cmd_rescue>},
     {"treasures_button_clicked", when_idle<cmd_treasures>},
     {"menu_button_clicked", when_idle<cmd_menu>},
@@ -239,6 +258,7 @@ void start_level()
     shown_score = game.score;
     score_box_refresh(&real_clock);
     lives_refresh();
+    qnet_level_start();
     balls_reset();
     game.game_running = 1;
     game.ball_in_play = 0;
@@ -317,6 +337,7 @@ void game_update(Layer*, MovieClock* clock)
 
     // 5. On the real-time clock.
     hud_update(clock);
+    qnet_frame(clock);
     movie_list_update(movie_fx_list(), clock);
     movie_list_update(movie_blocking_list(), clock);
     engine_reap();
@@ -346,6 +367,7 @@ void game_draw(Layer*, Surface* target)
     items_draw(target);
     shields_draw(target);
     score_box_draw(target);
+    qnet_draw(target);
     movie_list_draw(movie_fx_list(), target);
     movie_list_draw(movie_blocking_list(), target);
 }

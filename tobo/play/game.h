@@ -17,8 +17,8 @@
 // which lead to the next level or the walk to the next area; the last life
 // lost ends the game (the save goes, the career is kept) and opens the
 // game-over panel, then the high-score entry.  The in-game buttons open the
-// pause panel, the menu and the two collections; the online board's
-// commands do nothing until its screens exist.
+// pause panel, the menu and the two collections; the online board's icon
+// and small board (screens/qnet_board.h) post the score while playing.
 //
 // Playing time counts the game clock's advance, which stands still under
 // the menu, the pause panel and every other screen that pauses play, so
