@@ -170,6 +170,33 @@ TEST_F(QnetBoard, TheIconOpensTheBoardAndClosingWithoutATicketBringsItBack)
     EXPECT_EQ(scene_depth(), 1);
 }
 
+TEST_F(QnetBoard, TheSmallBoardsButtonsOpenTheFullBoardAndLeave)
+{
+    play_scene_only();
+    qnet_level_start();
+    small_board();
+    report("qnet_max");
+    EXPECT_EQ(qnet_mode, QNET_MODE_FULL);
+    EXPECT_EQ(paused, 1);
+    EXPECT_TRUE(game_clock.flags & CLOCK_PAUSED);
+    EXPECT_EQ(top_movie(), QNET_FULL_MOVIE);
+    EXPECT_STREQ(qnet_dialog_open(), "");  // logged in: no dialog
+    report(QNET_BACK_COMMAND);
+    report("go");
+    EXPECT_EQ(qnet_mode, QNET_MODE_SMALL);
+    EXPECT_FALSE(game_clock.flags & CLOCK_PAUSED);
+    report("qnet_disconnect");
+    EXPECT_EQ(qnet_mode, QNET_MODE_ICON);
+    EXPECT_EQ(qnet_small_movie(), nullptr);
+    // Only the small board has these buttons.
+    report("qnet_max");
+    EXPECT_EQ(qnet_mode, QNET_MODE_ICON);
+    EXPECT_EQ(scene_depth(), 1);
+    const uint32_t pending = qnet_conn->pending.count;
+    report("qnet_disconnect");
+    EXPECT_EQ(qnet_conn->pending.count, pending);
+}
+
 TEST_F(QnetBoard, TheBoardsCommandsWaitForTheEngineAndDialogs)
 {
     board_address(NOWHERE);

@@ -103,6 +103,8 @@ bool cmd_qnet_icon(Layer*, const MovieReportRecord*)
 
 bool cmd_qnet_disconnect(Layer*, const MovieReportRecord*)
 {
+    if (qnet_mode != QNET_MODE_SMALL)
+        return false;
     qnet_disconnect();
     prefs_save();
     return false;
@@ -110,9 +112,8 @@ bool cmd_qnet_disconnect(Layer*, const MovieReportRecord*)
 
 bool cmd_qnet_max(Layer*, const MovieReportRecord*)
 {
-    game_clock_pause();
-    qnet_open_board();
-    return true;
+    qnet_max_clicked();
+    return scene_changed != 0;
 }
 
 bool cmd_pause(Layer*, const MovieReportRecord*)

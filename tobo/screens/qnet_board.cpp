@@ -198,6 +198,8 @@ constexpr LayerCommand BOARD_COMMANDS[] = {
 
 void board_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, BOARD_COMMANDS, false); }
 
+bool board_present() { return game_methods->find_movie(QNET_FULL_MOVIE) != nullptr; }
+
 bool board_on_top()
 {
     Scene* top = scene_top();
@@ -210,7 +212,7 @@ bool board_on_top()
 
 void qnet_icon_clicked()
 {
-    if (qnet_mode != QNET_MODE_ICON)
+    if (qnet_mode != QNET_MODE_ICON || !board_present())
         return;
     if (qnet_has_ticket(qnet_conn))
         qnet_bye(qnet_conn);
@@ -222,6 +224,14 @@ void qnet_icon_clicked()
         game_clock_pause();
         qnet_open_board();
     }
+}
+
+void qnet_max_clicked()
+{
+    if (qnet_mode != QNET_MODE_SMALL || !board_present())
+        return;
+    game_clock_pause();
+    qnet_open_board();
 }
 
 void qnet_disconnect()

@@ -12,7 +12,8 @@
 //                      ("qnet_max") and one to disconnect ("qnet_disconnect").
 // A click on the icon opens the full board (or, with a live ticket, the
 // small board); closing the full board leaves the small board when logged
-// in, else the icon.
+// in, else the icon.  Without the board's movies in the archive the icon
+// and the board's commands do nothing.
 //
 // Every update of the play field and of the full board runs qnet_frame: it
 // posts the score report every five seconds on the real-time clock (not
@@ -75,6 +76,9 @@ extern qnet_connection* qnet_conn;
 // "qnet_icon_clicked": in icon mode, the small board when a ticket is held
 // and no goodbye is on its way, else (the game clock paused) the full board.
 void qnet_icon_clicked();
+// "qnet_max" (the small board's button), in small-board mode only: the game
+// clock paused, the full board.
+void qnet_max_clicked();
 // "qnet_disconnect" (and closing the board without a ticket): the small
 // board goes, a fresh icon comes, the goodbye is queued; icon mode.
 void qnet_disconnect();
