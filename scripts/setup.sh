@@ -33,6 +33,8 @@ DEV_PACKAGES=(
   # the store tests and the load tool start a throwaway PostgreSQL server
   # (initdb and postgres, run as the "postgres" user this package makes)
   postgresql
+  # tools/board_shots seeds its own scoreboard with players over HTTP
+  curl
   # Debian packages (dpkg-shlibdeps finds their runtime libraries) and their
   # checks: desktop entry, AppStream metainfo, manual pages
   dpkg-dev desktop-file-utils appstream man-db
