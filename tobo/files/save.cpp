@@ -35,8 +35,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
-// Little-endian cursors over a fixed buffer.  The layouts below keep every
-// field at its offset in the file; the encoders end exactly at the end.
+// Little-endian cursors over a fixed buffer.  Both have the same calls, so
+// one list of fields (save_fields, career_fields) drives writing and
+// reading alike and the two can never drift apart; the layouts keep every
+// field at its offset in the file.
 struct ByteWriter {
     uint8_t* at;
     void u8(uint8_t v) { *at++ = v; }
@@ -52,7 +54,7 @@ struct ByteWriter {
     }
     void i32(int32_t v) { u32(uint32_t(v)); }
     void f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-    void zero(size_t n)
+    void pad(size_t n)
     {
         std::memset(at, 0, n);
         at += n;
@@ -61,59 +63,118 @@ struct ByteWriter {
 
 struct ByteReader {
     const uint8_t* at;
-    uint8_t u8() { return *at++; }
-    uint16_t u16()
+    void u8(uint8_t& v) { v = *at++; }
+    void u16(uint16_t& v)
     {
-        uint16_t lo = u8();
-        return uint16_t(lo | uint16_t(u8()) << 8);
+        uint8_t lo, hi;
+        u8(lo);
+        u8(hi);
+        v = uint16_t(lo | hi << 8);
     }
-    uint32_t u32()
+    void u32(uint32_t& v)
     {
-        uint32_t lo = u16();
-        return lo | uint32_t(u16()) << 16;
+        uint16_t lo, hi;
+        u16(lo);
+        u16(hi);
+        v = lo | uint32_t(hi) << 16;
     }
-    int32_t i32() { return int32_t(u32()); }
-    float f32() { return std::bit_cast<float>(u32()); }
-    void skip(size_t n) { at += n; }
+    void i32(int32_t& v)
+    {
+        uint32_t u;
+        u32(u);
+        v = int32_t(u);
+    }
+    void f32(float& v)
+    {
+        uint32_t u;
+        u32(u);
+        v = std::bit_cast<float>(u);
+    }
+    void pad(size_t n) { at += n; }
 };
 
-void brick_encode(const brick& b, ByteWriter& w)
+// One brick cell.  The movie and the geom are run-time objects: written as
+// zero, never read (a decoded record starts without them).  The column and
+// row read here are overwritten by the load fix-up.
+template <class Io, class Brick>
+void brick_fields(Io& io, Brick& b)
 {
-    w.u32(b.kind);
-    w.u8(b.hits);
-    for (uint8_t r : b.reserved_hits)
-        w.u8(r);
-    w.u32(b.flags);
-    w.zero(8);  // the movie and the geom: run-time objects
-    w.i32(b.col);
-    w.i32(b.row);
-    for (uint32_t r : b.reserved)
-        w.u32(r);
-    w.f32(b.nudge_x);
-    w.f32(b.nudge_y);
-    w.u32(b.nudge_start_ms);
-    w.u32(b.appear_ms);
+    io.u32(b.kind);
+    io.u8(b.hits);
+    for (auto& x : b.reserved_hits)
+        io.u8(x);
+    io.u32(b.flags);
+    io.pad(8);
+    io.i32(b.col);
+    io.i32(b.row);
+    for (auto& x : b.reserved)
+        io.u32(x);
+    io.f32(b.nudge_x);
+    io.f32(b.nudge_y);
+    io.u32(b.nudge_start_ms);
+    io.u32(b.appear_ms);
 }
 
-// The cell's column and row are not read: the load fix-up sets them from
-// the cell's place in the grid.
-void brick_decode(brick& b, ByteReader& r)
+// The save after its magic and version, to the end of the file.
+template <class Io, class Game>
+void save_fields(Io& io, Game& g)
 {
-    b.kind = r.u32();
-    b.hits = r.u8();
-    for (uint8_t& x : b.reserved_hits)
-        x = r.u8();
-    b.flags = r.u32();
-    r.skip(8);
-    b.movie = nullptr;
-    b.geom = nullptr;
-    r.skip(8);
-    for (uint32_t& x : b.reserved)
-        x = r.u32();
-    b.nudge_x = r.f32();
-    b.nudge_y = r.f32();
-    b.nudge_start_ms = r.u32();
-    b.appear_ms = r.u32();
+    io.u32(g.game_running);
+    io.u32(g.ball_in_play);
+    io.u32(g.score);
+    io.u32(g.game_time_ms);
+    io.u32(g.score_posted);
+    io.u32(g.catch_on);
+    io.u8(g.bat_size);
+    io.u8(g.lives);
+    io.pad(2);
+    io.u32(g.laser_level);
+    io.u8(g.area);
+    io.u8(g.level);
+    io.pad(2);
+    for (auto& b : g.bricks)
+        brick_fields(io, b);
+    io.u32(g.gems_total);
+    io.u32(g.bricks_total);
+    io.u32(g.level_time_ms);
+    io.u8(g.animals_rescued);
+    io.u8(g.animal_first);
+    io.u8(g.animal_second);
+    io.pad(1);
+    io.u32(g.treasure_caught);
+    io.u8(g.treasure_id);
+    io.pad(1);
+    for (auto& n : g.gems_caught)
+        io.u16(n);
+    for (auto& n : g.gems_dropped)
+        io.u16(n);
+    io.u16(g.specials_caught);
+    io.u16(g.bricks_broken);
+    io.pad(2);
+    io.u32(g.shields_on);
+    io.u32(g.lightning_sent);
+    io.u32(g.last_brick_hit_ms);
+}
+
+// The career's flags after its magic and version (reserved bytes follow).
+template <class Io, class Career>
+void career_fields(Io& io, Career& c)
+{
+    for (auto& f : c.area_unlocked)
+        io.u32(f);
+    for (auto& f : c.animal_rescued)
+        io.u32(f);
+    for (auto& f : c.treasure_found)
+        io.u32(f);
+}
+
+// Reads the magic and version at the reader's place; true when they are these.
+bool header_matches(ByteReader& r, uint32_t magic, uint32_t version)
+{
+    uint32_t m, v;
+    r.u32(m);
+    r.u32(v);
+    return m == magic && v == version;
 }
 
 // Every cell's column and row from its place in the grid.
@@ -152,19 +213,11 @@ int write_bytes(const char* path, std::span<const uint8_t> bytes)
     return file_write_atomic(path, 0600, write, &bytes);
 }
 
-char* file_path(const char* name)
-{
-    char* dir = app_data_dir(tobo_identity.user_folder);
-    char* path = path_join(dir, name);
-    pool_free(dir);
-    return path;
-}
-
 // Writes through `write` with the file's hidden attribute cleared for the
 // write; a failure ends the program with `message`.
 void write_or_die(const char* name, int (*write)(const char*), const char* message)
 {
-    char* path = file_path(name);
+    char* path = tobo_user_file(name);
     set_hidden(path, 0);
     bool ok = write(path) == 1;
     set_hidden(path, 1);
@@ -182,41 +235,7 @@ void game_state_encode(const game_state& g, std::span<uint8_t, GAME_STATE_FILE_S
     ByteWriter w{out.data()};
     w.u32(GAME_STATE_MAGIC);
     w.u32(GAME_STATE_VERSION);
-    w.u32(g.game_running);
-    w.u32(g.ball_in_play);
-    w.u32(g.score);
-    w.u32(g.game_time_ms);
-    w.u32(g.score_posted);
-    w.u32(g.catch_on);
-    w.u8(g.bat_size);
-    w.u8(g.lives);
-    w.zero(2);
-    w.u32(g.laser_level);
-    w.u8(g.area);
-    w.u8(g.level);
-    w.zero(2);
-    for (const brick& b : g.bricks)
-        brick_encode(b, w);
-    w.u32(g.gems_total);
-    w.u32(g.bricks_total);
-    w.u32(g.level_time_ms);
-    w.u8(g.animals_rescued);
-    w.u8(g.animal_first);
-    w.u8(g.animal_second);
-    w.zero(1);
-    w.u32(g.treasure_caught);
-    w.u8(g.treasure_id);
-    w.zero(1);
-    for (uint16_t n : g.gems_caught)
-        w.u16(n);
-    for (uint16_t n : g.gems_dropped)
-        w.u16(n);
-    w.u16(g.specials_caught);
-    w.u16(g.bricks_broken);
-    w.zero(2);
-    w.u32(g.shields_on);
-    w.u32(g.lightning_sent);
-    w.u32(g.last_brick_hit_ms);
+    save_fields(w, g);
 }
 
 bool game_state_decode(std::span<const uint8_t> bytes, game_state* g)
@@ -228,43 +247,9 @@ bool game_state_decode(std::span<const uint8_t> bytes, game_state* g)
     if (bytes.size() < GAME_STATE_FILE_SIZE)
         return false;
     ByteReader r{bytes.data()};
-    if (r.u32() != GAME_STATE_MAGIC || r.u32() != GAME_STATE_VERSION)
+    if (!header_matches(r, GAME_STATE_MAGIC, GAME_STATE_VERSION))
         return false;
-    g->game_running = r.u32();
-    g->ball_in_play = r.u32();
-    g->score = r.u32();
-    g->game_time_ms = r.u32();
-    g->score_posted = r.u32();
-    g->catch_on = r.u32();
-    g->bat_size = r.u8();
-    g->lives = r.u8();
-    r.skip(2);
-    g->laser_level = r.u32();
-    g->area = r.u8();
-    g->level = r.u8();
-    r.skip(2);
-    for (brick& b : g->bricks)
-        brick_decode(b, r);
-    g->gems_total = r.u32();
-    g->bricks_total = r.u32();
-    g->level_time_ms = r.u32();
-    g->animals_rescued = r.u8();
-    g->animal_first = r.u8();
-    g->animal_second = r.u8();
-    r.skip(1);
-    g->treasure_caught = r.u32();
-    g->treasure_id = r.u8();
-    r.skip(1);
-    for (uint16_t& n : g->gems_caught)
-        n = r.u16();
-    for (uint16_t& n : g->gems_dropped)
-        n = r.u16();
-    g->specials_caught = r.u16();
-    g->bricks_broken = r.u16();
-    r.skip(2);
-    g->shields_on = r.u32();
-    g->lightning_sent = r.u32();
-    g->last_brick_hit_ms = r.u32();
+    save_fields(r, *g);
 
     // Load fix-up: no ball is live in a loaded game, and every cell sits at
     // its place in the grid whatever the file said.
@@ -284,13 +269,8 @@ void career_encode(const career_record& c, std::span<uint8_t, CAREER_FILE_SIZE> 
     ByteWriter w{out.data()};
     w.u32(CAREER_MAGIC);
     w.u32(CAREER_VERSION);
-    for (uint32_t f : c.area_unlocked)
-        w.u32(f);
-    for (uint32_t f : c.animal_rescued)
-        w.u32(f);
-    for (uint32_t f : c.treasure_found)
-        w.u32(f);
-    w.zero(size_t(out.data() + out.size() - w.at));
+    career_fields(w, c);
+    w.pad(size_t(out.data() + out.size() - w.at));
 }
 
 bool career_decode(std::span<const uint8_t> bytes, career_record* c)
@@ -299,14 +279,9 @@ bool career_decode(std::span<const uint8_t> bytes, career_record* c)
     if (bytes.size() < CAREER_FILE_SIZE)
         return false;
     ByteReader r{bytes.data()};
-    if (r.u32() != CAREER_MAGIC || r.u32() != CAREER_VERSION)
+    if (!header_matches(r, CAREER_MAGIC, CAREER_VERSION))
         return false;
-    for (uint32_t& f : c->area_unlocked)
-        f = r.u32();
-    for (uint32_t& f : c->animal_rescued)
-        f = r.u32();
-    for (uint32_t& f : c->treasure_found)
-        f = r.u32();
+    career_fields(r, *c);
     return true;
 }
 
@@ -355,8 +330,8 @@ bool career_changed()
     return now != then;
 }
 
-char* save_path() { return file_path(SAVE_FILE); }
-char* career_path() { return file_path(CAREER_FILE); }
+char* save_path() { return tobo_user_file(SAVE_FILE); }
+char* career_path() { return tobo_user_file(CAREER_FILE); }
 
 int game_load_all()
 {
