@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform.h"
 #include "pool.h"
 
 #include "files/highscores.h"
@@ -39,6 +40,14 @@ const GameIdentity tobo_identity = {
     .scoreboard_url = SCOREBOARD_DEFAULT_URL,
     .scoreboard_key = SCOREBOARD_DEFAULT_KEY,
 };
+
+char* tobo_user_file(const char* name)
+{
+    char* dir = app_data_dir(tobo_identity.user_folder);
+    char* path = path_join(dir, name);
+    pool_free(dir);
+    return path;
+}
 
 void tobo_save_state() { game_save_all(); }
 

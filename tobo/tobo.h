@@ -13,6 +13,10 @@ extern GameMethods tobo_methods;
 // The game's names, handed to the engine through the game object.
 extern const GameIdentity tobo_identity;
 
+// New text: the full path of the file `name` in the per-user folder, which
+// is made (again) when it is missing.
+char* tobo_user_file(const char* name);
+
 // The save_state hook: the preferences, the save and the career
 // (game_save_all).
 void tobo_save_state();

@@ -73,13 +73,7 @@ void build_defaults()
 
 }  // namespace
 
-char* high_scores_path()
-{
-    char* dir = app_data_dir(tobo_identity.user_folder);
-    char* path = path_join(dir, HIGH_SCORE_FILE);
-    pool_free(dir);
-    return path;
-}
+char* high_scores_path() { return tobo_user_file(HIGH_SCORE_FILE); }
 
 void high_scores_read_stream(FILE* f)
 {

@@ -240,9 +240,7 @@ void prefs_load()
     if (!prefs_table.buckets)
         hash_init(&prefs_table, PREFS_BUCKETS);
     pool_free(prefs_path);
-    char* dir = app_data_dir(tobo_identity.user_folder);
-    prefs_path = path_join(dir, PREFS_FILE);
-    pool_free(dir);
+    prefs_path = tobo_user_file(PREFS_FILE);
     // Read once at start-up: what a crash left of an earlier save goes now.
     file_write_atomic_leftovers_remove(prefs_path);
     config_file_read(prefs_path, CONFIG_TRIM, &prefs_table);
@@ -255,11 +253,8 @@ void prefs_load()
 
 void prefs_save()
 {
-    if (!prefs_path) {
-        char* dir = app_data_dir(tobo_identity.user_folder);
-        prefs_path = path_join(dir, PREFS_FILE);
-        pool_free(dir);
-    }
+    if (!prefs_path)
+        prefs_path = tobo_user_file(PREFS_FILE);
     for (const PrefKey& k : PREF_KEYS)
         set_text(k.key, pref_text(k));
     // The per-user folder may have been deleted while the game ran: it is
