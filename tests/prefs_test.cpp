@@ -87,6 +87,16 @@ protected:
         ASSERT_TRUE(test_write_file(file, bytes));
         prefs_load();
     }
+    // The status prefs_save ended the program with; -1 when it returned.
+    static int save_exit_status()
+    {
+        try {
+            prefs_save();
+        } catch (const Quit& q) {
+            return q.status;
+        }
+        return -1;
+    }
 };
 
 TEST_F(PrefsTest, MissingFileKeepsTheInitialValues)
@@ -374,17 +384,11 @@ TEST_F(PrefsTest, FailedWriteLeavesTheOldFile)
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     audio_on = 1;
     int result = config_file_write(prefs_path, &prefs_table, 1);
-    bool fatal = false;
-    try {
-        prefs_save();
-    } catch (const Quit& q) {
-        fatal = true;
-        EXPECT_EQ(q.status, 1);
-    }
+    int status = save_exit_status();
     setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(fatal);
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(test_read_file(file), before);
     // No temporary file is left behind.
     int files = 0;
@@ -409,14 +413,7 @@ TEST_F(PrefsTest, SaveMakesTheFolderAgainWhenItWasDeleted)
     // A plain file where the folder belongs: the folder cannot be made.
     fs::remove_all(dir + "/quillo-games");
     ASSERT_TRUE(test_write_file(dir + "/quillo-games", "in the way"));
-    bool fatal = false;
-    try {
-        prefs_save();
-    } catch (const Quit& q) {
-        fatal = true;
-        EXPECT_EQ(q.status, 1);
-    }
-    EXPECT_TRUE(fatal);
+    EXPECT_EQ(save_exit_status(), 1);
     fs::remove(dir + "/quillo-games");
 }
 
