@@ -42,15 +42,9 @@ void table_event(Layer* self, const SDL_Event* ev)
 
 bool close_table(Layer* self, const MovieReportRecord*) { return panel_close(self, HS_TABLE_OUT_MOVIE); }
 
-bool table_closed(Layer*, const MovieReportRecord*)
-{
-    scene_pop();
-    return true;
-}
-
 constexpr LayerCommand TABLE_COMMANDS[] = {
     {"continue", close_table},
-    {PANEL_CLOSED_COMMAND, table_closed},
+    {PANEL_CLOSED_COMMAND, panel_closed},
 };
 
 void table_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, TABLE_COMMANDS, false); }

@@ -17,15 +17,9 @@ void instructions_event(Layer* self, const SDL_Event* ev)
 
 bool close_instructions(Layer* self, const MovieReportRecord*) { return panel_close(self, INSTRUCTIONS_OUT_MOVIE); }
 
-bool instructions_closed(Layer*, const MovieReportRecord*)
-{
-    scene_pop();
-    return true;
-}
-
 constexpr LayerCommand INSTRUCTIONS_COMMANDS[] = {
     {"continue", close_instructions},
-    {PANEL_CLOSED_COMMAND, instructions_closed},
+    {PANEL_CLOSED_COMMAND, panel_closed},
 };
 
 void instructions_reports(Layer* self, dyn_array* reports)

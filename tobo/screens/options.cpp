@@ -183,12 +183,6 @@ void options_event(Layer* self, const SDL_Event* ev)
 
 bool close_options(Layer* self, const MovieReportRecord*) { return panel_close(self, OPTIONS_OUT_MOVIE); }
 
-bool options_closed(Layer*, const MovieReportRecord*)
-{
-    scene_pop();
-    return true;
-}
-
 // The display mode changes at once; the rest of this pass's reports wait.
 bool toggle_fullscreen(Layer*, const MovieReportRecord*)
 {
@@ -225,7 +219,7 @@ bool release_effects(Layer* self, const MovieReportRecord*)
 
 constexpr LayerCommand OPTIONS_COMMANDS[] = {
     {"continue", close_options},
-    {PANEL_CLOSED_COMMAND, options_closed},
+    {PANEL_CLOSED_COMMAND, panel_closed},
     {"toggle-fullscreen", toggle_fullscreen},
     {"music-slider-grab", grab_music},
     {"music-slider-release", release_music},

@@ -35,6 +35,12 @@ bool panel_closing(const Layer* self)
     return n > k && std::strcmp(m->name + n - k, OUT_SUFFIX) == 0;
 }
 
+bool panel_closed(Layer*, const MovieReportRecord*)
+{
+    scene_pop();
+    return true;
+}
+
 bool panel_close(Layer* self, const char* out_movie)
 {
     if (panel_closing(self))

@@ -10,6 +10,7 @@
 #pragma once
 
 struct Layer;
+struct MovieReportRecord;
 
 // The report of an out movie that has finished.
 constexpr const char* PANEL_CLOSED_COMMAND = "panel_closed";
@@ -23,3 +24,6 @@ void panel_push(Layer* layer);
 bool panel_close(Layer* self, const char* out_movie);
 // True while `self` plays an out movie.
 bool panel_closing(const Layer* self);
+// The handler of PANEL_CLOSED_COMMAND in a panel's command table: the out
+// movie has ended, so the panel's scene pops; returns true (the stack changed).
+bool panel_closed(Layer* self, const MovieReportRecord* report);
