@@ -536,7 +536,7 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
                     *area_of = a;
                 }
                 for (unsigned h = 0; d.movie_id && h < std::max<unsigned>(d.nhits, 1); ++h) {
-                    char movie[16];
+                    char movie[32];
                     std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{d.movie_id}, h);
                     EXPECT_NE(movie_index_get(movie), nullptr) << name << " needs " << movie;
                 }
@@ -556,7 +556,7 @@ TEST_F(DataScripts, LevelsAndPaletteLoadAsTheGameReadsThem)
     for (int i = 0; i < palette_pictures; ++i) {
         const brick_def& p = palette[PALETTE_COLOURS + i];
         for (unsigned h = 0; h < std::max<unsigned>(p.nhits, 1); ++h) {
-            char movie[16];
+            char movie[32];
             std::snprintf(movie, sizeof movie, "B%03u%u", unsigned{p.movie_id}, h);
             EXPECT_NE(movie_index_get(movie), nullptr) << "editor/palette.txt names picture " << p.movie_id;
         }

@@ -232,8 +232,9 @@ TEST_F(MovieMouseTest, AClickBelongsToTheButtonItBeganOn)
         movie_update(b, &clock);
         EXPECT_EQ(mouse(a)->state, st.state_a) << "at " << now;
         EXPECT_EQ(mouse(b)->state, st.state_b) << "at " << now;
-        if (st.state_b != MOUSE_CLICKED)
+        if (st.state_b != MOUSE_CLICKED) {
             EXPECT_TRUE(reported().empty()) << "at " << now;
+        }
     }
     EXPECT_EQ(reported(), std::vector<std::string>{"click0"});
     movie_free(a);

@@ -173,8 +173,9 @@ TEST(Platform, ParentFoldersAreMadeForAFile)
     };
     for (const Case& tc : cases) {
         EXPECT_EQ(make_parent_dirs(tc.path.c_str()), tc.made) << tc.path;
-        if (tc.made && tc.path.find('/') != std::string::npos)
+        if (tc.made && tc.path.find('/') != std::string::npos) {
             EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(tc.path).parent_path())) << tc.path;
+        }
     }
 }
 
