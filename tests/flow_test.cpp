@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fatal.h"
 #include "movie_text.h"
 #include "pool.h"
 
@@ -498,6 +499,64 @@ TEST_F(FlowTest, GameOverKeepsTheCareerAndDeletesTheSave)
     save_files_reset();
     ASSERT_EQ(career_read(career_file.c_str()), 1);
     EXPECT_TRUE(career.animal_rescued[12]);
+}
+
+// The game ships every movie of the screens around play: one missing from
+// the archive is a fatal error that names it, never a screen skipped.
+std::string missing_movie;
+Movie* lookup_all_but_missing(const char* name)
+{
+    return missing_movie == name ? nullptr : movie_lookup(name);
+}
+
+TEST_F(FlowTest, AScreenWhoseMovieIsMissingIsAFatalErrorNamingIt)
+{
+    struct Case {
+        const char* missing;
+        void (*open)();
+    };
+    const Case cases[] = {
+        {"Resume_Game", show_resume_prompt},
+        {"Map_Bare", open_map},
+        {"L0011", open_map},
+        {"Map_Anim_03_04", [] { map_travel(3); }},
+        {"Story", show_story},
+        {"Congrats", [] { map_travel(14); }},
+        {"Pause_Scene", show_pause},
+        {"Preload-game_over", show_game_over},
+        {"GO_Background", show_game_over},
+        {"SC_Background", scorecard_stats},
+        {"SC_Stats_In", scorecard_stats},
+        {"SC_Travel_In", scorecard_travel},
+        {"scthumb00", scorecard_travel},
+        {"Treasure_Scene", show_treasures},
+        {"Rescue", show_rescued_animals},
+    };
+    // The error ends the test's "process" at once, without the engine's
+    // shut-down (which would take the physics world from under the field);
+    // the next test's set-up installs it again.
+    fatal_set_shutdown(nullptr);
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        game_new(1);
+        game.game_running = 1;
+        start_level();
+        missing_movie = c.missing;
+        tobo_methods.find_movie = lookup_all_but_missing;
+        int status = -1;
+        testing::internal::CaptureStderr();
+        try {
+            c.open();
+        } catch (const ScreenQuit& q) {
+            status = q.status;
+        }
+        const std::string err = testing::internal::GetCapturedStderr();
+        tobo_methods.find_movie = movie_lookup;
+        EXPECT_EQ(status, 1) << c.missing;
+        EXPECT_NE(err.find("Failed to find movie \"" + missing_movie + "\""), std::string::npos)
+            << c.missing << ": " << err;
+    }
+    missing_movie.clear();
 }
 
 }  // namespace

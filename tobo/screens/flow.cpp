@@ -54,14 +54,8 @@ void resume_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(se
 
 }  // namespace
 
-bool flow_movie_present(const char* name) { return game_methods->find_movie(name) != nullptr; }
-
 void show_resume_prompt()
 {
-    if (!flow_movie_present(RESUME_MOVIE)) {
-        show_main_menu();
-        return;
-    }
     Movie* m = movie_instance(require_movie(RESUME_MOVIE));
     scene_push(scene_new(layer_new_with(resume_event, nullptr, nullptr, resume_reports, m)));
 }

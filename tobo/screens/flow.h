@@ -26,10 +26,6 @@ void flow_start();
 bool flow_focus_lost();
 // Pushes the resume prompt.
 void show_resume_prompt();
-// True when the archive holds the movie `name`.  The screens around play
-// are skipped (play goes on to what follows them) when the archive lacks
-// their movies, so that any archive can be played.
-bool flow_movie_present(const char* name);
 // True when a level is in play under the top scene: the play scene lies at
 // the bottom of the stack and its field still holds bricks to break.
 bool play_field_live();

@@ -253,17 +253,10 @@ int map_select_area(std::string_view command)
 
 void open_map()
 {
-    // An archive without the map's pictures plays on in the current area.
-    if (!flow_movie_present(MAP_MOVIE)) {
-        if (game.area != 0 || game.game_running)
-            start_level();
-        else
-            show_story();
-        return;
-    }
+    Movie* island = movie_instance(require_movie(MAP_MOVIE));
     auto* map = new MapScreen;
     map->entry_area = game.area;
-    Layer* layer = layer_new_with(nullptr, map_update, map_draw, map_reports, movie_instance(require_movie(MAP_MOVIE)));
+    Layer* layer = layer_new_with(nullptr, map_update, map_draw, map_reports, island);
     layer->state = map;
     layer->free_state = map_state_free;
     scene_push(scene_new(layer));
@@ -284,12 +277,8 @@ void map_travel(unsigned from_area)
     }
     char name[32];
     std::snprintf(name, sizeof name, MAP_TRAVEL_FORMAT, int(from_area), int(from_area + 1));
-    if (!flow_movie_present(name)) {
-        travel_arrive();
-        return;
-    }
-    auto* travel = new TravelScreen;
     Movie* anim = movie_instance(require_movie(name));
+    auto* travel = new TravelScreen;
     Layer* layer = layer_new_with(nullptr, travel_update, travel_draw, travel_reports, anim);
     layer->state = travel;
     layer->free_state = travel_state_free;

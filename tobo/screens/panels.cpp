@@ -273,8 +273,6 @@ Movie* text_slot_child(const char* name, int i)
 
 void show_pause()
 {
-    if (!flow_movie_present(PAUSE_MOVIE))
-        return;
     Movie* m = movie_instance(require_movie(PAUSE_MOVIE));
     paused = 1;
     game_clock_pause();
@@ -291,10 +289,6 @@ void resume_from_pause()
 
 void show_game_over()
 {
-    if (!flow_movie_present(GAME_OVER_BACKGROUND)) {
-        enter_high_score(int32_t(game.score));
-        return;
-    }
     require_movie(GAME_OVER_PRELOAD);
     // The level lost as its place in the whole campaign (0 = the first).
     display_text_set_time(text_slot_child(GAME_OVER_TEXT, 0), game.game_time_ms);
@@ -305,9 +299,9 @@ void show_game_over()
     display_text_set_thousands_u(text_slot_child(GAME_OVER_TEXT, 4), uint32_t(flags_set(career.treasure_found)));
     display_text_set_thousands_u(text_slot_child(GAME_OVER_TEXT, 5), uint32_t(flags_set(career.animal_rescued)));
 
+    Movie* background = movie_instance(require_movie(GAME_OVER_BACKGROUND));
     auto* go = new GameOverPanel;
-    Layer* layer = layer_new_with(game_over_event, game_over_update, game_over_draw, game_over_reports,
-                                  movie_instance(require_movie(GAME_OVER_BACKGROUND)));
+    Layer* layer = layer_new_with(game_over_event, game_over_update, game_over_draw, game_over_reports, background);
     layer->state = go;
     layer->free_state = game_over_free;
     dialog_push(layer);
@@ -325,20 +319,12 @@ bool game_over_showing()
 
 void show_story()
 {
-    if (!flow_movie_present(STORY_MOVIE)) {
-        start_level();
-        return;
-    }
     Movie* m = movie_instance(require_movie(STORY_MOVIE));
     scene_push(scene_new(layer_new_with(story_event, effects_update, effects_draw, story_reports, m)));
 }
 
 void show_congrats()
 {
-    if (!flow_movie_present(CONGRATS_MOVIE)) {
-        campaign_end();
-        return;
-    }
     Movie* m = movie_instance(require_movie(CONGRATS_MOVIE));
     scene_push(scene_new(layer_new_with(congrats_event, effects_update, effects_draw, congrats_reports, m)));
 }

@@ -333,10 +333,10 @@ void card_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self
 
 void card_open(Scorecard card)
 {
+    Movie* background = movie_instance(require_movie(SC_BACKGROUND));
     auto* c = new CardScreen;
     c->card = card;
-    Layer* layer = layer_new_with(card_event, card_update, card_draw, card_reports,
-                                  movie_instance(require_movie(SC_BACKGROUND)));
+    Layer* layer = layer_new_with(card_event, card_update, card_draw, card_reports, background);
     layer->state = c;
     layer->free_state = card_free;
     dialog_push(layer);
@@ -356,17 +356,6 @@ CardScreen* top_card()
 
 void scorecard_stats()
 {
-    if (!flow_movie_present(SC_BACKGROUND)) {
-        // No cards in this archive: on to what follows them.
-        if (game.level + 1 < LEVEL_LEVELS) {
-            ++game.level;
-            game_methods->save_state();
-            start_level();
-        } else {
-            map_travel(game.area);
-        }
-        return;
-    }
     display_text_set_time(text_slot_child(SC_STATS_TEXT, 0), game.level_time_ms);
     uint32_t gems = 0;
     for (uint16_t n : game.gems_caught)
