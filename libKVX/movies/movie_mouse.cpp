@@ -355,6 +355,12 @@ Movie* mouse_focus_button(uint32_t i)
     return i < focus.buttons.count ? focus_at(i)->m : nullptr;
 }
 
+Rect mouse_focus_button_rect(uint32_t i)
+{
+    sort_focus_buttons();
+    return i < focus.buttons.count ? focus_at(i)->rect : Rect{};
+}
+
 void mouse_focus_forget(Movie* m)
 {
     if (focus.focused == m)

@@ -41,6 +41,8 @@
 #include <SDL.h>
 #include <cstdint>
 
+#include "geom.h"
+
 struct Movie;
 struct MovieClock;
 struct Surface;
@@ -115,6 +117,9 @@ void mouse_focus_set(Movie* m);
 // The buttons of the last pass in focus order, and their count.
 uint32_t mouse_focus_count();
 Movie* mouse_focus_button(uint32_t i);
+// The rectangle (virtual units) button i took up in the last pass; empty
+// when there is no such button.  Window tests click its centre.
+Rect mouse_focus_button_rect(uint32_t i);
 // Forgets m: called when a mouse-action element is freed.
 void mouse_focus_forget(Movie* m);
 // Forgets every button and the focus and ends keyboard mode (stack
