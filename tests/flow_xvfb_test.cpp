@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -379,6 +380,30 @@ protected:
         return card_showing();
     }
 
+    // How many texts of the top screen's movie run onto a second row (a name
+    // plate of the map is one row a text).
+    static int texts_wrapped()
+    {
+        Scene* s = scene_top();
+        if (!s || !s->base || s->base->movies.count == 0)
+            return -1;
+        int wrapped = 0;
+        movie_visit_kind(static_cast<Movie*>(dyn_array_at(&s->base->movies, 0)), MovieKind::display_text,
+                         [](Movie* m, void* data) {
+                             auto* t = movie_as<MovieDisplayText>(m);
+                             for (uint32_t i = 1; i < t->laid_out.count; ++i) {
+                                 auto* a = static_cast<Movie*>(dyn_array_at(&t->laid_out, 0));
+                                 auto* b = static_cast<Movie*>(dyn_array_at(&t->laid_out, i));
+                                 if (std::fabs(a->pos0.y - b->pos0.y) > 0.5f) {
+                                     ++*static_cast<int*>(data);
+                                     return;
+                                 }
+                             }
+                         },
+                         &wrapped);
+        return wrapped;
+    }
+
     // The card `card` at rest (its main panel up).
     static bool card_at_rest(Scorecard card, int ms = 3000)
     {
@@ -409,6 +434,7 @@ TEST_F(FlowXvfbTest, TheCampaignFromANewGameToTheNextAreaAQuitAResumeAndAGameOve
     EXPECT_TRUE(map_icon_shown(0));
     EXPECT_FALSE(map_icon_shown(1));
     run_passes(100);
+    EXPECT_EQ(texts_wrapped(), 0) << "a name on the map runs off its plate";
     shot("map-new-game", "New Game: the map, area 0 chosen, area 1 still locked");
 
     // One click on the area the map opened on starts it: a new game in

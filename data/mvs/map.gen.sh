@@ -19,6 +19,15 @@ table=$here/../gfx/flow/stations.txt
 names=("PICO PICO HARBOR" "SUNSET HILLS" "WINDY MOUNTAINS" "PEEPO VILLAGE" "STORMY CLIFFS"
   "LONELY PASS" "DREARY WASTELAND" "DIRE RUINS" "POISONWOOD LAGOON" "LOST CAVE"
   "FOREBODING FOREST" "HAUNTED HOLLOW" "FROZEN LAKE" "INFERNO CANYON" "GOLDEN TEMPLE")
+# The names as their plates show them, "|" between lines.  The type is
+# proportional, so the lines are chosen by their drawn width: each fits in
+# plate_text pixels (the window test checks that none wraps).
+plates=("PICO PICO|HARBOR" "SUNSET HILLS" "WINDY|MOUNTAINS" "PEEPO|VILLAGE" "STORMY|CLIFFS"
+  "LONELY PASS" "DREARY|WASTELAND" "DIRE RUINS" "POISONWOOD|LAGOON" "LOST CAVE"
+  "FOREBODING|FOREST" "HAUNTED|HOLLOW" "FROZEN LAKE" "INFERNO|CANYON" "GOLDEN|TEMPLE")
+for a in $(seq 0 14); do
+  [ "${plates[a]//|/ }" = "${names[a]}" ] || { echo "map.gen.sh: plate $a does not read ${names[a]}" >&2; exit 1; }
+done
 
 # Station i: x, y and the road's control points toward station i + 1.
 sx=() sy=() c1x=() c1y=() c2x=() c2y=()
@@ -28,27 +37,12 @@ done < <(grep -v '^[[:space:]]*#' "$table" | grep -v '^[[:space:]]*$')
 [ ${#sx[@]} -eq 15 ] || { echo "map.gen.sh: $table must list 15 areas" >&2; exit 1; }
 
 plate_top=34    # name plates hang from this far below the station
-plate_chars=12  # letters on a line of a name plate (120 pixels of 10)
+plate_text=140  # the width of a name plate's text (gfx/flow/map_plaque.svgt)
 pip_dx=-52      # Pip waits beside the chosen badge, on its left
 pip_dy=-6
 mark_dx=30      # a found treasure's chest sits on the badge's upper right
 mark_dy=-30
 walk_ms=2400    # the walk from one area to the next
-
-# How many lines the text engine breaks a name into, WIDTH letters a line:
-# whole words while they fit (a longer word is cut, which names avoid).
-wrap_lines() {
-  awk -v width="$2" '{
-    lines = 1; used = 0
-    for (i = 1; i <= NF; i++) {
-      n = length($i)
-      if (used == 0) used = n
-      else if (used + 1 + n <= width) used += 1 + n
-      else { lines++; used = n }
-    }
-    print lines
-  }' <<<"$1"
-}
 
 tmp="$out.tmp"
 {
@@ -121,11 +115,17 @@ tween-alpha Map_Unlock_Burst {
 parallel Map_Captions {
 EOF
   for a in $(seq 0 14); do
-    # A name that fits on one line gets the short plate.
-    lines=$(wrap_lines "${names[a]}" "$plate_chars")
-    h=$((4 + 24 * lines))
-    printf '    box { -pos (%d, %d) parallel { display { -f gfx/map_plaque%d.png -z 95 } display-text { -z 90 -rect (120, %d) -wrap true -text "%s" $Font_Body } } }\n' \
-      "${sx[a]}" $((sy[a] + plate_top + h / 2)) "$lines" "$h" "${names[a]}"
+    # One display-text a line, 24 pixels apart, centred on the plate.
+    IFS='|' read -r -a lines <<<"${plates[a]}"
+    n=${#lines[@]}
+    h=$((4 + 24 * n))
+    printf '    box { -pos (%d, %d) parallel { display { -f gfx/map_plaque%d.png -z 95 }' \
+      "${sx[a]}" $((sy[a] + plate_top + h / 2)) "$n"
+    for i in "${!lines[@]}"; do
+      printf '\n        display-text { -pos (0, %d) -z 90 -rect (%d, 24) -wrap true -text "%s" $Font_Body }' \
+        $(((2 * i - n + 1) * 12)) "$plate_text" "${lines[i]}"
+    done
+    printf ' } }\n'
   done
   cat <<'EOF'
 }
