@@ -20,8 +20,6 @@
 // WAD defaults to data.wad in the current folder; DIR to the current folder.
 // The field's backdrop is the game's "Background" and "Game_Area_AA" movies
 // when the archive has them, else a plain dark-blue field.
-#include <png.h>
-
 #include <SDL.h>
 #include <SDL_rotozoom.h>
 #include <algorithm>
@@ -34,7 +32,6 @@
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
-#include "kvx_snd.h"
 #include "kvx_surface.h"
 #include "kvx_video.h"
 #include "kvx_xsdl.h"
@@ -46,6 +43,7 @@
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
 #include "play/tobo-specials.h"
+#include "tool_picture.h"
 #include "wad.h"
 
 namespace {
@@ -80,41 +78,6 @@ struct Options {
 {
     std::fprintf(stderr, "levelpic: %s\n", what);
     std::exit(1);
-}
-
-// Writes an SDL surface (16 or 32 bits) as an RGB PNG; false on failure.
-bool write_png(SDL_Surface* s, const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, s->w, s->h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(s->w) * 3);
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        for (int x = 0; x < s->w; ++x) {
-            uint8_t r, g, b, a;
-            pixel_get(s, x, y, &r, &g, &b, &a);
-            row[size_t(x) * 3] = r;
-            row[size_t(x) * 3 + 1] = g;
-            row[size_t(x) * 3 + 2] = b;
-        }
-        png_write_row(png, row.data());
-    }
-    SDL_UnlockSurface(s);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
 }
 
 // The backdrop movies of the field, when the archive has them.
@@ -186,7 +149,7 @@ std::string level_file(const Options& o, int area, int level)
 void save_screen(const std::string& path)
 {
     SDL_Flip(screen->pixels);
-    if (!write_png(screen->pixels, path))
+    if (!tool_picture_write_png(screen->pixels, path))
         fail(("cannot write " + path).c_str());
     std::printf("%s\n", path.c_str());
 }
@@ -220,7 +183,7 @@ void write_sheet(const Options& o, int area, SDL_Surface* const* thumbs)
     }
     char name[32];
     std::snprintf(name, sizeof name, "/area_%02d.png", area);
-    if (!write_png(sheet, o.out + name))
+    if (!tool_picture_write_png(sheet, o.out + name))
         fail("cannot write a contact sheet");
     std::printf("%s\n", (o.out + name).c_str());
     SDL_FreeSurface(sheet);
@@ -401,28 +364,7 @@ Options parse(int argc, char** argv)
 int main(int argc, char** argv)
 {
     Options o = parse(argc, argv);
-    if (!o.show || !std::getenv("DISPLAY"))
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    noaudio = 1;
-    audio_set_enabled(0);  // pictures only: sounds are neither loaded nor played
-
-    game_methods = &engine_methods;
-    resolve_game_methods();
-    FILE* f = std::fopen(o.wad.c_str(), "rb");
-    if (!f)
-        fail(("cannot open " + o.wad).c_str());
-    the_wad = wad_open(f);
-
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        fail(SDL_GetError());
-    video_set_mode_keep(0, 800, 600, 32);
-    movie_library_parse_wad(the_wad);
-    movie_index_names();
-    if (!movie_resolve_all(&movie_library, movie_lookup) || engine_errors_pending()) {
-        engine_errors_print(stderr);
-        fail("the archive's movie scripts have errors");
-    }
+    tool_picture_engine_start("levelpic", o.wad, o.show);
     phys_init();
     game_state_reset();
     levels_load_all();
@@ -440,8 +382,6 @@ int main(int argc, char** argv)
     movie_free(backdrop.background);
     movie_free(backdrop.area);
     phys_shutdown();
-    SDL_Quit();
-    wad_close(the_wad);
-    std::fclose(f);
+    tool_picture_engine_stop();
     return 0;
 }

@@ -17,8 +17,6 @@
 // MOVIE (as the game binds "SCTHUMB").  Reports are printed with their time,
 // so a movie's interface can be checked too.  WAD defaults to data.wad in
 // the current folder, DIR to the current folder.  Sounds are not played.
-#include <png.h>
-
 #include <SDL.h>
 #include <algorithm>
 #include <cstdio>
@@ -29,13 +27,13 @@
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
-#include "kvx_snd.h"
 #include "kvx_surface.h"
 #include "kvx_video.h"
 #include "kvx_xsdl.h"
 #include "movie.h"
 #include "movie_library.h"
 #include "movie_text.h"
+#include "tool_picture.h"
 #include "wad.h"
 
 namespace {
@@ -136,41 +134,6 @@ Options parse(int argc, char** argv)
     return o;
 }
 
-// Writes an SDL surface as an RGB PNG; false on failure.
-bool write_png(SDL_Surface* s, const std::string& path)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, s->w, s->h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row(size_t(s->w) * 3);
-    SDL_LockSurface(s);
-    for (int y = 0; y < s->h; ++y) {
-        for (int x = 0; x < s->w; ++x) {
-            uint8_t r, g, b, a;
-            pixel_get(s, x, y, &r, &g, &b, &a);
-            row[size_t(x) * 3] = r;
-            row[size_t(x) * 3 + 1] = g;
-            row[size_t(x) * 3 + 2] = b;
-        }
-        png_write_row(png, row.data());
-    }
-    SDL_UnlockSurface(s);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
-}
-
 Movie* template_of(const std::string& name)
 {
     Movie* t = game_methods->find_movie(name.c_str());
@@ -256,7 +219,7 @@ void run_shot(const Options& o, const Shot& shot)
         if (shot.times.size() > 1)
             path += "_" + std::to_string(t);
         path += ".png";
-        if (!write_png(screen->pixels, path))
+        if (!tool_picture_write_png(screen->pixels, path))
             fail("cannot write " + path);
         std::printf("%s\n", path.c_str());
     }
@@ -271,32 +234,11 @@ void run_shot(const Options& o, const Shot& shot)
 int main(int argc, char** argv)
 {
     Options o = parse(argc, argv);
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    noaudio = 1;
-    audio_set_enabled(0);  // pictures only: sounds are neither loaded nor played
-
-    game_methods = &engine_methods;
-    resolve_game_methods();
-    FILE* f = std::fopen(o.wad.c_str(), "rb");
-    if (!f)
-        fail("cannot open " + o.wad);
-    the_wad = wad_open(f);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        fail(SDL_GetError());
-    video_set_mode_keep(0, 800, 600, 32);
-    movie_library_parse_wad(the_wad);
-    movie_index_names();
-    if (!movie_resolve_all(&movie_library, movie_lookup) || engine_errors_pending()) {
-        engine_errors_print(stderr);
-        fail("the archive's movie scripts have errors");
-    }
+    tool_picture_engine_start("moviepic", o.wad, false);
     for (const auto& [name, text] : o.texts)
         display_text_set(text_element(name), text.c_str());
     for (const Shot& shot : o.shots)
         run_shot(o, shot);
-    SDL_Quit();
-    wad_close(the_wad);
-    std::fclose(f);
+    tool_picture_engine_stop();
     return 0;
 }
