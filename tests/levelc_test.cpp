@@ -1,9 +1,6 @@
 // The level compiler: the text format, its refusals and the round trip
 // compile -> decompile -> compile; plus the tool itself, run as a process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -609,23 +606,7 @@ RunResult run_tool(const std::vector<std::string>& words)
 {
     std::string dir = test_temp_dir("levelc_run");
     RunResult r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int out = open((dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open((dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOOL.c_str()));
-        for (const std::string& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(TOOL.c_str(), argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = test_run(TOOL, words, dir + "/out", dir + "/err");
     r.out = test_read_file(dir + "/out");
     r.err = test_read_file(dir + "/err");
     return r;

@@ -1,13 +1,11 @@
 // Runs the built level picture tool as a separate process on an archive made
 // by the test, and looks at the pictures it draws.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,26 +21,12 @@ namespace {
 
 const std::string TOOL = std::string(KVX_TEST_BINARY_DIR) + "/tools/levelpic/levelpic";
 
-// Runs the tool with the given words (no shell); returns its exit status.
+// Runs the tool with the given words (no shell), always on SDL's dummy
+// driver; returns its exit status.
 int run_tool(const std::vector<std::string>& words)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOOL.c_str()));
-        for (const std::string& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        unsetenv("DISPLAY");
-        execv(TOOL.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    unsetenv("DISPLAY");
+    return test_run(TOOL, words);
 }
 
 // The movies the field needs, as stand-ins: sounds that do nothing, debris

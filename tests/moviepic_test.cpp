@@ -1,23 +1,15 @@
 // Runs the built movie picture tool as a separate process on an archive made
 // by the test, and looks at the pictures it draws and the reports it prints.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kvx_xsdl.h"
 #include "test_support.h"
 #include "wad.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -27,23 +19,7 @@ const std::string TOOL = std::string(KVX_TEST_BINARY_DIR) + "/tools/moviepic/mov
 // `out`; returns its exit status.
 int run_tool(const std::vector<std::string>& words, const std::string& out)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(file, 1);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOOL.c_str()));
-        for (const std::string& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(TOOL.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return test_run(TOOL, words, out);
 }
 
 // A red square that slides right and reports when it arrives; a green box
@@ -74,13 +50,7 @@ protected:
         ASSERT_TRUE(wad_write_file(wad.c_str(), entries));
     }
 
-    std::string printed() const
-    {
-        std::ifstream in(log);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string printed() const { return test_read_file(log); }
 
     // Colour (0xRRGGBB) of a pixel of a PNG written by the tool.
     static uint32_t pixel(const std::string& path, int x, int y)

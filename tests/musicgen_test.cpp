@@ -2,10 +2,7 @@
 // the tests and listens to the result with simple measurements: loudness,
 // pitch by autocorrelation, the mean frequency of a sound, onsets, and the
 // smoothness of the loop seam.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -39,16 +36,7 @@ Render render(const std::string& score, const std::string& name = "piece")
     std::string err_path = dir + "/stderr";
     EXPECT_TRUE(test_write_file(score_path, score));
     Render r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        execl(TOOL.c_str(), TOOL.c_str(), score_path.c_str(), wav_path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = test_run(TOOL, {score_path, wav_path}, "", err_path);
     r.errors = test_read_file(err_path);
     if (r.status != 0) return r;
     r.bytes = test_read_file(wav_path);

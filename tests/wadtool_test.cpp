@@ -1,8 +1,5 @@
 // Runs the built archive tool as a separate process.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,23 +26,7 @@ RunResult run_tool(const std::vector<std::string>& words)
 {
     std::string out_path = test_temp_dir("wadtool_run") + "/stdout";
     RunResult r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(TOOL.c_str()));
-        for (const std::string& w : words)
-            argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(nullptr);
-        execv(TOOL.c_str(), argv.data());
-        _exit(127);
-    }
-    int st = 0;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.status = test_run(TOOL, words, out_path);
     r.out = test_read_file(out_path);
     return r;
 }
