@@ -213,7 +213,7 @@ TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
     // baseline), and its own width ("W" wider than "i").
     for (const char* face : {"title", "body", "score", "small"}) {
         uint32_t wide = 0, narrow = 0;
-        uint32_t first_w = 0, first_h = 0;
+        uint32_t first_h = 0;
         for (int code = 33; code < 127; ++code) {
             char name[64];
             std::snprintf(name, sizeof name, "fonts/%s/%03d.png", face, code);
@@ -222,10 +222,8 @@ TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
             ASSERT_TRUE(ok) << name;
             uint32_t w = 0, h = 0;
             ASSERT_TRUE(png_size(bytes, &w, &h)) << name;
-            if (code == 33) {
-                first_w = w;
+            if (code == 33)
                 first_h = h;
-            }
             EXPECT_GT(w, 0u) << name;
             EXPECT_EQ(h, first_h) << name;
             if (code == 'W')
@@ -234,7 +232,6 @@ TEST_F(DataWad, GlyphSetsAreCompleteAndUniform)
                 narrow = w;
         }
         EXPECT_GT(wide, narrow) << face;
-        (void)first_w;
     }
 }
 
@@ -811,8 +808,7 @@ TEST_F(DataScripts, AreasHaveTheirBackdropsAndSpecialBricksTheirBursts)
     for (const Special& s : specials) {
         char first[16];
         std::snprintf(first, sizeof first, "B%03u0", s.id);
-        if (!movie_index_get(first))
-            continue;
+        ASSERT_NE(movie_index_get(first), nullptr) << first;
         for (const char* burst : s.bursts) {
             Movie* m = movie_index_get(burst);
             ASSERT_NE(m, nullptr) << first << " breaks with " << burst;
