@@ -312,6 +312,24 @@ TEST_F(QnetBoard, RefusedAndForeignRepliesLeaveTheRows)
     EXPECT_EQ(row(1).movie, QNET_SMALL_ROW_ME);
 }
 
+TEST_F(QnetBoard, AReportRefusedForItsTicketBringsTheIconBack)
+{
+    play_scene_only();
+    qnet_level_start();
+    small_board();
+    inject("TVR", 200, small_reply(2, 1));
+    inject("TVR", 400, {{"qnet_error", "score"}});  // another refusal: the board stays
+    frames(2);
+    ASSERT_EQ(qnet_mode, QNET_MODE_SMALL);
+    inject("TVR", 403, {{"qnet_error", "ticket"}});
+    for (int i = 0; i < 5 && qnet_mode == QNET_MODE_SMALL; ++i)
+        frames(1);
+    EXPECT_EQ(qnet_mode, QNET_MODE_ICON);
+    EXPECT_EQ(qnet_small_movie(), nullptr);
+    EXPECT_EQ(qnet_row_movie_count(), 0u);
+    EXPECT_NE(qnet_icon_movie(), nullptr);
+}
+
 TEST_F(QnetBoard, AWelcomeAsksForAReportAtOnce)
 {
     play_scene_only();

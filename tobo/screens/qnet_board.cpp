@@ -174,6 +174,14 @@ void handle_reply(const qnet_reply* reply)
     build_rows();
 }
 
+// A score report refused for its ticket ("qnet_error" = "ticket").
+bool ticket_refused(const qnet_reply* reply)
+{
+    const char* error = qnet_field_value(&reply->fields, "qnet_error");
+    return reply->command && std::strcmp(reply->command, REPORT_COMMAND) == 0 && error &&
+           std::strcmp(error, "ticket") == 0;
+}
+
 // The full board's scene ------------------------------------------------------------
 
 void board_event(Layer*, const SDL_Event* ev)
@@ -308,6 +316,11 @@ void qnet_frame(MovieClock* clock)
             handle_reply(reply);
             if (reply->command && std::strcmp(reply->command, "H") == 0)
                 qnet_post_soon();
+        } else if (qnet_mode == QNET_MODE_SMALL && ticket_refused(reply)) {
+            // The service no longer knows the ticket (it expired, or the
+            // board was started afresh): no report will be answered, so the
+            // icon comes back for a new login.
+            qnet_disconnect();
         }
         qnet_reply_free(reply);
     }

@@ -28,7 +28,9 @@
 //
 // A goodbye still on its way means the ticket is as good as gone: a click
 // on the icon then opens the board to log in again, so the small board
-// never waits for replies that cannot come.
+// never waits for replies that cannot come.  For the same reason a report
+// the service refuses for its ticket (expired, or a board started afresh)
+// turns the small board back into the icon.
 //
 // The connection is made at the first click on the icon, to the address
 // setting (qnet_scoreboard_url), and lives until the program ends; the
