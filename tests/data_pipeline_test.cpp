@@ -466,6 +466,33 @@ TEST_F(DataScripts, ElementsTheGameFillsOrMoves)
         EXPECT_NE(movie_index_get(name), nullptr) << name;
 }
 
+// The cursor of every editable text stands clear of the letter before it:
+// the engine puts the cursor's place at the middle of a slot as wide as a
+// blank of the text's glyph set, starting where that letter's advance ends
+// (the face's side bearing adds to the gap); its bar starts at least a
+// pixel into the slot.
+TEST_F(DataScripts, EditingCursorsKeepClearOfTheLetterBefore)
+{
+    std::vector<MovieDisplayText*> texts;
+    movie_list_visit(
+        &movie_library, nullptr, nullptr,
+        [](Movie* m, void* data) {
+            if (auto* t = movie_if<MovieDisplayText>(m); t && t->cursor)
+                static_cast<std::vector<MovieDisplayText*>*>(data)->push_back(t);
+        },
+        &texts);
+    ASSERT_GE(texts.size(), 12u);  // at least the new high score's rows
+    for (MovieDisplayText* t : texts) {
+        const char* name = t->name ? t->name : "(a text)";
+        auto* set = movie_if<MovieGlyphSet>(movie_follow(t->glyph_set));
+        ASSERT_NE(set, nullptr) << name;
+        auto* bar = movie_if<MovieFillRect>(movie_find_by_kind(movie_follow(t->cursor), MovieKind::fill_rect));
+        ASSERT_NE(bar, nullptr) << name << ": its cursor has no bar";
+        const float bar_left = set->glyph_width / 2 + bar->pos0.x - bar->rect.x / 2;
+        EXPECT_GE(bar_left, 1.0f) << name;
+    }
+}
+
 TEST_F(DataScripts, EverySoundTheGamePlaysExists)
 {
     static const char* const sounds[] = {

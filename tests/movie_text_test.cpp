@@ -314,6 +314,7 @@ TEST_F(MovieTextTest, CursorPlacement)
         float x, y;
     } cases[] = {
         {"ab", 0, UINT32_MAX, 12, 0},                // after the last glyph
+        {"ab  ", 0, UINT32_MAX, 28, 0},              // and after the blanks typed after it
         {"ab", 0, 0, -4, 0},                         // on glyph 0
         {"", TEXT_ALIGN_LEFT | TEXT_VALIGN_TOP, UINT32_MAX, -36, -23},
         {"", TEXT_ALIGN_RIGHT | TEXT_VALIGN_BOTTOM, UINT32_MAX, 36, 23},
@@ -575,6 +576,62 @@ TEST(MovieTextScriptTest, ProportionalSetsAdvanceByEachGlyphsWidth)
     display_text_set(wrapped, "Wi WW");
     expect_layout(wrapped, {{0, -12, -10}, {0, -1, -10}, {0, -12, 10}, {0, 4, 10}}, "wrapped");
     movie_free(wrapped);
+
+    movie_player_reset();
+    movie_monad_cache_clear();
+    movie_library_reset();
+    engine_errors_clear();
+}
+
+// In a proportional set the cursor stands in a blank-wide slot (the set's
+// glyph width, 5 here) that begins where the next letter goes: the end of
+// the last glyph's box (and of the blanks after it), or the left edge of
+// the glyph it is on.  Glyphs are rectangles 14 (W) and 4 (i) wide.
+TEST(MovieTextScriptTest, ProportionalCursorStandsInTheNextLettersSlot)
+{
+    std::string script =
+        "fill-rect Wide { -rect (14, 10) }\n"
+        "fill-rect Narrow { -rect (4, 10) }\n"
+        "glyph-set Proportional { -proportional true -spacing 2 -glyphwidth 5 -lineheight 20\n"
+        "  -ascii-W $Wide -ascii-i $Narrow }\n"
+        "display-text Input { -text \"\" -rect (200, 40) -editable true -cursor fill-rect { -rect (2, 10) }"
+        " $Proportional }\n";
+    script.push_back('\0');
+    script.push_back('\0');
+    movie_player_reset();
+    dyn_array* parsed = movie_parse_buffer(script.data(), script.size(), "cursor.kmv");
+    ASSERT_NE(parsed, nullptr);
+    movie_library_add(parsed);
+    movie_index_names();
+    ASSERT_TRUE(movie_resolve_all(&movie_library, movie_lookup));
+    ASSERT_FALSE(engine_errors_pending());
+
+    struct Case {
+        const char* text;
+        uint32_t cursor_pos;  // UINT32_MAX keeps the setter's (the end)
+        float x;
+    } cases[] = {
+        // "Wi" centred: boxes 16 and 6 wide, W from -11 to 5, i from 5 to 11.
+        {"Wi", UINT32_MAX, 11 + 2.5f},
+        {"Wi ", UINT32_MAX, 11 + 5 + 2.5f},
+        {"Wi", 1, 5 + 2.5f},
+        {"Wi", 0, -11 + 2.5f},
+        // A single wide letter: from -8 to 8.
+        {"W", UINT32_MAX, 8 + 2.5f},
+    };
+    for (const Case& c : cases) {
+        Movie* m = movie_instance(movie_lookup("Input"));
+        display_text_set(m, c.text);
+        auto* t = movie_as<MovieDisplayText>(m);
+        if (c.cursor_pos != UINT32_MAX) {
+            t->cursor_pos = c.cursor_pos;
+            display_text_relayout(m);
+        }
+        ASSERT_NE(t->cursor, nullptr);
+        EXPECT_NEAR(t->cursor->pos0.x, c.x, 0.001) << "\"" << c.text << "\" at " << c.cursor_pos;
+        EXPECT_NEAR(t->cursor->pos0.y, 0, 0.001) << c.text;
+        movie_free(m);
+    }
 
     movie_player_reset();
     movie_monad_cache_clear();

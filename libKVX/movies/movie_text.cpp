@@ -300,6 +300,22 @@ void align_block(MovieDisplayText* t, float lh)
         move_by(laid_out_at(t, i), 0, dy);
 }
 
+// Blanks at the end of the text, after its last glyph.
+uint32_t trailing_blanks(const MovieDisplayText* t)
+{
+    uint32_t n = 0;
+    for (size_t k = t->text ? std::strlen(t->text) : 0; k > 0 && is_blank(t->text[k - 1]); --k)
+        ++n;
+    return n;
+}
+
+// The cursor stands at the centre of a slot a blank wide (the set's
+// glyph_width) that begins where the next letter goes: at the left edge of
+// the box of the glyph at cursor_pos, or past the last glyph's box and the
+// blanks typed after it.  In a fixed set that is the centre of the next
+// glyph's step; in a proportional set the slot begins where the letter
+// before it ends its own advance, so a cursor drawn about its place keeps
+// clear of that letter.
 void place_cursor(MovieDisplayText* t, Movie* set, float gw, float lh)
 {
     if (!t->cursor)
@@ -311,13 +327,11 @@ void place_cursor(MovieDisplayText* t, Movie* set, float gw, float lh)
     const uint32_t count = t->laid_out.count;
     if (t->cursor_pos < count) {
         const Movie* g = laid_out_at(t, t->cursor_pos);
-        place_at(t->cursor, g->pos0.x, g->pos0.y);
+        place_at(t->cursor, g->pos0.x - half_box(t, t->cursor_pos, set) + gw / 2, g->pos0.y);
     } else if (count > 0) {
         const Movie* g = laid_out_at(t, count - 1);
-        // Where the next glyph's box would begin, at the start of the box of
-        // a glyph of the set's own width.
-        const float half = half_box(t, count - 1, set);
-        place_at(t->cursor, g->pos0.x + half + gw / 2, g->pos0.y);
+        const float next = g->pos0.x + half_box(t, count - 1, set) + static_cast<float>(trailing_blanks(t)) * gw;
+        place_at(t->cursor, next + gw / 2, g->pos0.y);
     } else {
         const float w = t->rect.x, h = t->rect.y;
         const float x = (t->text_flags & TEXT_ALIGN_LEFT)    ? gw / 2 - w / 2
