@@ -108,7 +108,7 @@ brick milestone 1 1 3 rect:2,1.5,20,21 '#2a2a3a' <<'SVG'
   <clipPath id="kshape"><path d="M2 23 L2 9 C 2 3 6 1 12 1 C 18 1 22 3 22 9 L22 23 Z"/></clipPath>
 </defs>
 <path d="M2 23 L2 9 C 2 3 6 1 12 1 C 18 1 22 3 22 9 L22 23 Z" fill="url(#ms)" stroke="#1f3d78" stroke-width="1.3" stroke-linejoin="round"/>
-<text x="12" y="16.5" font-family="DejaVu Sans" font-weight="bold" font-size="9" text-anchor="middle" fill="#6a6284">5</text>
+<text x="12" y="16.5" font-family="Comfortaa" font-weight="bold" font-size="9" text-anchor="middle" fill="#6a6284">5</text>
 <path d="M5 7 C 7 4 10 3.4 13 3.4" fill="none" stroke="#ffffff" stroke-width="1.2" opacity="0.7"/>
 <path d="M2.5 21 C 5 18.5 8 19 10 22 Z M16 22 C 17.5 20 20 20 21.5 21.5 Z" fill="#8ab274"/>
 SVG

@@ -34,7 +34,7 @@ brick ingot 2 1 2 rect:2,2,45,20 '#6a4400' <<'SVG'
 <path d="M2 21.5 L9 11 H40 L47 21.5 Z" fill="url(#side)" stroke="#1f3d78" stroke-width="1.3" stroke-linejoin="round"/>
 <path d="M9 11 L12 2 H37 L40 11 Z" fill="url(#top)" stroke="#1f3d78" stroke-width="1.3" stroke-linejoin="round"/>
 <path d="M14 4 H30" stroke="#ffffff" stroke-width="1.4" stroke-linecap="round"/>
-<text x="24.5" y="19.4" font-family="DejaVu Sans" font-weight="bold" font-size="6.5" text-anchor="middle" fill="#8a5a08">999</text>
+<text x="24.5" y="19.4" font-family="Comfortaa" font-weight="bold" font-size="6.5" text-anchor="middle" fill="#8a5a08">999</text>
 SVG
 
 # 136: a golden pillar with a scroll capital, 1 x 2, three hits.

@@ -78,7 +78,7 @@ for i in "${!areas[@]}"; do
   draw "$(printf 'area_%02d' "$i")" <<SVG
 <svg xmlns="http://www.w3.org/2000/svg" width="$w" height="18"><defs>
 <filter id="h" x="-10%" y="-30%" width="120%" height="160%"><feMorphology in="SourceAlpha" operator="dilate" radius="1.2" result="d"/><feFlood flood-color="#fffaf0" flood-opacity="0.9"/><feComposite in2="d" operator="in" result="g"/><feMerge><feMergeNode in="g"/><feMergeNode in="SourceGraphic"/></feMerge></filter></defs>
-<text x="$((w / 2))" y="13" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" font-size="10.5" fill="#5a4020" filter="url(#h)">$name</text>
+<text x="$((w / 2))" y="13" text-anchor="middle" font-family="Comfortaa" font-weight="bold" font-size="11.5" fill="#5a4020" stroke="#5a4020" stroke-width="0.45" filter="url(#h)">$name</text>
 </svg>
 SVG
 done

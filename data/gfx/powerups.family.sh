@@ -56,7 +56,7 @@ letter() {  # symbol angle
     y = cy + r * sin(a)
     op = (c < 0.5) ? (c - 0.12) / 0.38 : 1
     printf "<g opacity=\"%.3f\" transform=\"translate(%s %.3f) scale(1 %.3f)\">", op, cx, y, c
-    printf "<text x=\"0\" y=\"0\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"DejaVu Sans\" font-weight=\"bold\" font-size=\"15\" fill=\"#ffffff\" stroke=\"#24344f\" stroke-width=\"2.8\" stroke-linejoin=\"round\" paint-order=\"stroke\">%s</text></g>\n", s
+    printf "<text x=\"0\" y=\"0\" dy=\"0.36em\" text-anchor=\"middle\" font-family=\"Comfortaa\" font-weight=\"bold\" font-size=\"15\" fill=\"#ffffff\" stroke=\"#24344f\" stroke-width=\"2.8\" stroke-linejoin=\"round\" paint-order=\"stroke\">%s</text></g>\n", s
   }'
 }
 

@@ -42,7 +42,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 for t in "${texts[@]}"; do
   read -r name size colour text <<<"$t"
-  # DejaVu Sans Bold is about 0.7 em a letter; a margin of one em.
+  # Comfortaa Bold is at most about 0.7 em a letter; a margin of one em.
   w=$(awk -v n=${#text} -v s="$size" 'BEGIN { printf "%d", n * s * 0.72 + 2 * s }')
   h=$(awk -v s="$size" 'BEGIN { printf "%d", s * 2.1 }')
   cat >"$tmp/t.svg" <<SVG
@@ -57,7 +57,7 @@ for t in "${texts[@]}"; do
   <feFlood flood-color="#0b1a3a" flood-opacity="0.55"/><feComposite in2="b" operator="in" result="shadow"/>
   <feMerge><feMergeNode in="glow"/><feMergeNode in="shadow"/><feMergeNode in="SourceGraphic"/></feMerge></filter>
 </defs>
-<text x="$((w / 2))" y="$((h / 2))" dy="0.36em" text-anchor="middle" font-family="DejaVu Sans" font-weight="bold" font-size="$size" fill="url(#f)" stroke="#1c2c54" stroke-width="$(awk -v s="$size" 'BEGIN { printf "%.1f", s * 0.2 }')" stroke-linejoin="round" paint-order="stroke" filter="url(#halo)">$text</text>
+<text x="$((w / 2))" y="$((h / 2))" dy="0.36em" text-anchor="middle" font-family="Comfortaa" font-weight="bold" font-size="$size" fill="url(#f)" stroke="#1c2c54" stroke-width="$(awk -v s="$size" 'BEGIN { printf "%.1f", s * 0.2 }')" stroke-linejoin="round" paint-order="stroke" filter="url(#halo)">$text</text>
 </svg>
 SVG
   rsvg-convert "$tmp/t.svg" -o "$tmp/t.png"
