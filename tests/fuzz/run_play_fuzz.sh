@@ -5,12 +5,13 @@
 #     level    the level file reader (level_load over an archive entry)
 #     palette  the brick palette reader (palette_parse)
 #     levelc   the level source compiler, with its decompile round trip
+#     replay   the replay file reader (replay_decode), with its encode round trip
 # The build goes to build-fuzz/ (outside git); new corpus entries are kept
 # in build-fuzz/corpus_TARGET, seeded from tests/fuzz/corpus_TARGET.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-target=${1:?"usage: $0 level|palette|levelc [SECONDS] [libFuzzer options...]"}
+target=${1:?"usage: $0 level|palette|levelc|replay [SECONDS] [libFuzzer options...]"}
 shift
 seconds=${1:-120}
 [ $# -gt 0 ] && shift
@@ -27,7 +28,9 @@ case "$target" in
     level)   sources="$here/level_fuzz.cpp $root/tobo/play/level.cpp" ;;
     palette) sources="$here/palette_fuzz.cpp $root/tobo/play/tobo-palette.cpp" ;;
     levelc)  sources="$here/levelc_fuzz.cpp $root/tools/levelc/level_text.cpp $root/tobo/play/level.cpp" ;;
-    *) echo "$0: unknown target $target (level, palette or levelc)" >&2; exit 2 ;;
+    replay)  sources="$here/replay_fuzz.cpp $root/tobo/play/replay.cpp $root/tobo/play/level.cpp
+                      $root/tobo/play/game_state.cpp" ;;
+    *) echo "$0: unknown target $target (level, palette, levelc or replay)" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086
 ${CXX:-clang++} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \

@@ -46,12 +46,20 @@ PlayLoop loop;
 
 bool no_dialog() { return scene_dialog_count() == 0; }
 
-// The steps of phys_advance: each step's collision events, then the balls'
-// per-step rules.
+// The steps of phys_advance: each step's collision events, the balls'
+// per-step rules and the moving bricks' geoms.  They run at the step's own
+// time: the game clock reads the time the step ended while they run, so a
+// hit, a nudge or a bouncer's catch is timed by the step, not by the update
+// that happened to run it, and the game comes out the same at any update
+// rate.
 void after_step()
 {
+    uint32_t now = game_clock.now;
+    game_clock.now = phys_step_ms();
     events_process();
     balls_step();
+    bricks_step(game_clock.now);
+    game_clock.now = now;
 }
 
 // The last life is lost: the game ends (the save goes, the career stays
@@ -324,8 +332,12 @@ void game_update(Layer*, MovieClock* clock)
 
     // 2, 3. The physics steps due, each followed by its events and the
     // balls' per-step rules.
-    if (!(game_clock.flags & CLOCK_PAUSED))
+    if (!(game_clock.flags & CLOCK_PAUSED)) {
+        // The last update moved the bricks to its own time; the steps start
+        // from where they were when the last step ended.
+        bricks_step(phys_step_ms());
         phys_advance(now, after_step);
+    }
 
     // 4. On the game clock.
     bat_update(&game_clock);

@@ -18,12 +18,14 @@ PhysStats phys_stats;
 
 namespace {
 
-// The step clock of phys_advance: the game-clock time of the last call and the
-// milliseconds not yet stepped.  Lives with the world; reset between levels.
+// The step clock of phys_advance: the game-clock time of the last call, the
+// milliseconds not yet stepped and the time the last step ended at.  Lives
+// with the world; reset between levels.
 struct StepClock {
     bool started = false;
     uint32_t last_ms = 0;
     uint32_t carry_ms = 0;
+    uint32_t step_ms = 0;
 };
 StepClock step_clock;
 
@@ -221,7 +223,7 @@ void phys_step()
 int phys_advance(uint32_t now_ms, void (*after_step)())
 {
     if (!step_clock.started) {
-        step_clock = StepClock{true, now_ms, 0};
+        step_clock = StepClock{true, now_ms, 0, now_ms};
         return 0;
     }
     // Unsigned difference: a clock that wrapped still moves forward.
@@ -235,7 +237,10 @@ int phys_advance(uint32_t now_ms, void (*after_step)())
     } else {
         step_clock.carry_ms = uint32_t(pending - due * PHYS_STEP_MS);
     }
+    // Step i of this call ends due - 1 - i steps before now less the carry.
+    uint32_t last_end = now_ms - step_clock.carry_ms;
     for (uint64_t i = 0; i < due; ++i) {
+        step_clock.step_ms = last_end - uint32_t(due - 1 - i) * PHYS_STEP_MS;
         phys_step();
         if (after_step)
             after_step();
@@ -246,6 +251,8 @@ int phys_advance(uint32_t now_ms, void (*after_step)())
 void phys_clock_reset() { step_clock = StepClock{}; }
 
 float phys_step_fraction() { return float(step_clock.carry_ms) / float(PHYS_STEP_MS); }
+
+uint32_t phys_step_ms() { return step_clock.step_ms; }
 
 // The wrapper -------------------------------------------------------------------
 

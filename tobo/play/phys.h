@@ -194,6 +194,11 @@ void phys_clock_reset();
 // How far the game clock has moved past the last step, as a fraction of a
 // step (0 <= f < 1): where to draw a moving body between its last two steps.
 float phys_step_fraction();
+// The game-clock time at which the last step ended (while after_step runs:
+// the step just taken).  Steps fall every 10 ms from the clock's start
+// whatever the update rate, so whatever the per-step rules do at this time
+// comes out the same at any rate.
+uint32_t phys_step_ms();
 
 // The wrapper ------------------------------------------------------------------
 

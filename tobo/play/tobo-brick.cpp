@@ -74,9 +74,8 @@ Vec2 nudge_offset(brick* b, uint32_t now)
         float s = std::sin(float(t) * std::numbers::pi_v<float> / float(NUDGE_MS));
         return {b->nudge_x * s, b->nudge_y * s};
     }
+    // The record stays for the steps (step_nudge_offset clears it).
     b->flags &= ~BRICK_NUDGING;
-    b->nudge_x = b->nudge_y = 0;
-    b->nudge_start_ms = 0;
     return {};
 }
 
@@ -97,6 +96,24 @@ void place(brick* b, const brick_def& def, Vec2 offset)
     b->movie->pos0 = b->movie->pos = {p.anchor.x + offset.x, p.anchor.y + offset.y};
     if (b->geom)
         phys_set_position(b->geom, p.centre.x + offset.x, p.centre.y + offset.y);
+}
+
+// The nudge offset at a step's time: from the nudge's own record, whether
+// or not an update has already ended it (an update may come up to a step
+// later); the record is cleared once the step's time is past the nudge.
+Vec2 step_nudge_offset(brick* b, uint32_t now)
+{
+    if (b->nudge_x == 0 && b->nudge_y == 0)
+        return {};
+    uint32_t t = now - b->nudge_start_ms;
+    if (t < NUDGE_MS) {
+        float s = std::sin(float(t) * std::numbers::pi_v<float> / float(NUDGE_MS));
+        return {b->nudge_x * s, b->nudge_y * s};
+    }
+    b->flags &= ~BRICK_NUDGING;
+    b->nudge_x = b->nudge_y = 0;
+    b->nudge_start_ms = 0;
+    return {};
 }
 
 // The surface of the first display element of m; null when it has none loaded.
@@ -337,6 +354,21 @@ void bricks_update(MovieClock* clock)
     for (brick& b : game.bricks)
         if ((b.flags & BRICK_HIDDEN) && now >= b.appear_ms)
             b.flags &= ~BRICK_HIDDEN;
+}
+
+void bricks_step(uint32_t now)
+{
+    for (brick& b : game.bricks) {
+        if (!present(&b) || !b.geom)
+            continue;
+        const brick_def& def = *brick_def_of(&b);
+        if (def.breath_dur == 0 && b.nudge_x == 0 && b.nudge_y == 0)
+            continue;
+        Vec2 nudge = step_nudge_offset(&b, now);
+        Vec2 breath = breath_offset(def, now);
+        Vec2 c = placement(def).centre;
+        phys_set_position(b.geom, c.x + nudge.x + breath.x, c.y + nudge.y + breath.y);
+    }
 }
 
 void bricks_draw(Surface* target)

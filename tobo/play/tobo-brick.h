@@ -100,6 +100,11 @@ void bricks_clear_all();
 // Per update on the game clock: nudges, breathing and pictures of the present
 // bricks, then the end of the appear cascade.
 void bricks_update(MovieClock* clock);
+// Per physics step, at the step's game-clock time: the geoms of the moving
+// bricks (breathing, nudged) go where the bricks are at that time, so the
+// balls meet them in the same place at any update rate (bricks_update moves
+// them at the update's time, for the picture).
+void bricks_step(uint32_t now);
 // Per frame: queues every present brick that has appeared.
 void bricks_draw(Surface* target);
 

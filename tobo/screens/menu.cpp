@@ -10,6 +10,7 @@
 #include "play/game_random.h"
 #include "play/game_state.h"
 #include "play/tobo-brick.h"
+#include "screens/attract.h"
 #include "screens/flow.h"
 #include "screens/highscores_screen.h"
 #include "screens/map.h"
@@ -97,12 +98,18 @@ constexpr LayerCommand MENU_COMMANDS[] = {
 
 void menu_event(Layer*, const SDL_Event* ev)
 {
+    attract_note_input(ev);
     if (is_quit_event(ev))
         game_methods->request_quit();
 }
 
-// A web page the menu handed to the browser may turn out not to open.
-void menu_update(Layer*, MovieClock*) { web_notice_poll(); }
+// A web page the menu handed to the browser may turn out not to open; a
+// menu left alone for a minute shows the demo.
+void menu_update(Layer*, MovieClock* clock)
+{
+    web_notice_poll();
+    attract_menu_update(clock);
+}
 
 void menu_reports(Layer* self, dyn_array* reports) { layer_dispatch_reports(self, reports, MENU_COMMANDS, true); }
 
