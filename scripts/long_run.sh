@@ -4,35 +4,41 @@
 # every minute.  It fails on any sanitizer error, on any game the watch saw a
 # fault in (a stall, a ball at rest or outside the field), and on memory in
 # use growing more than 1 MiB over what it was once every level had been
-# started once.  Games the bot did not finish are not failures here (the
+# played once (a level's pictures and the block pool's high-water mark are
+# kept for good: that is not growth).  Games the bot did not finish are not failures here (the
 # table shows them; autoplay's own runs judge the levels).
 #
 #   scripts/long_run.sh [MINUTES]      (default 60)
 #
 # Environment: BUILD_DIR (default build-asan) is a sanitizer build tree
-# (cmake -DKVX_SANITIZE=ON) holding tools/autoplay/autoplay and data.wad; it
-# is configured and built when missing.  SKILL (default average), LEVELS
+# (cmake -DKVX_SANITIZE=ON) holding tools/autoplay/autoplay; it is configured
+# and built when missing.  DATA_DIR (default BUILD_DIR) holds data.wad (the
+# archive is the same in every build: build/ will do).  SKILL (default average), LEVELS
 # (default campaign), MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB
 # (default 1024), OUT (default BUILD_DIR/long-run) for the log, the table and
-# the replays.  CI runs a short version: scripts/long_run.sh 1.
+# the replays.  CI runs a short version: a minute over two levels
+# (LEVELS="0-0 0-5", so that they are played more than once).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 minutes=${1:-60}
 build=$(realpath -m "${BUILD_DIR:-$root/build-asan}")
+data=$(realpath -m "${DATA_DIR:-$build}")
 out=${OUT:-$build/long-run}
 skill=${SKILL:-average}
 levels=${LEVELS:-campaign}
 every=${MEMORY_EVERY:-60}
 growth=${MAX_GROWTH_KB:-1024}
 
-if [ ! -x "$build/tools/autoplay/autoplay" ] || [ ! -f "$build/data.wad" ]; then
+if [ ! -x "$build/tools/autoplay/autoplay" ] || [ ! -f "$data/data.wad" ]; then
   if [ ! -f "$build/CMakeCache.txt" ]; then
     launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$root" -B "$build" -G Ninja -DKVX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}"
   fi
-  cmake --build "$build" -j2 --target autoplay data_wad
+  targets=(autoplay)
+  [ -f "$data/data.wad" ] || targets+=(data_wad)
+  cmake --build "$build" -j2 --target "${targets[@]}"
 fi
 
 mkdir -p "$out"
@@ -45,7 +51,7 @@ status=0
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:abort_on_error=0} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
 LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:fast_unwind_on_malloc=0} \
-  "$build/tools/autoplay/autoplay" --data "$build" --skill "$skill" --seeds 1..1 --lives 3 --minutes 10 \
+  "$build/tools/autoplay/autoplay" --data "$data" --skill "$skill" --seeds 1..1 --lives 3 --minutes 10 \
     --for-minutes "$minutes" --memory-every "$every" --max-growth-kb "$growth" \
     --replays "$out/replays" --csv "$out/games.csv" $levels >"$log" 2>&1 || status=$?
 end=$(date +%s)

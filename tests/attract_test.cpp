@@ -13,6 +13,9 @@ protected:
     void SetUp() override
     {
         PlayFixture::SetUp();
+        // The items' and shots' contact handlers, as the game's start-up has them.
+        specials_register();
+        lasers_register();
         load_script("parallel Attract_Menu { -loop forever fill-rect { -pos (400, 300) -rect (800, 600) -z 950 } }\n");
         open_display();
         prefs_reset();

@@ -13,6 +13,9 @@ protected:
     void SetUp() override
     {
         PlayFixture::SetUp();
+        // The items' and shots' contact handlers, as the game's start-up has them.
+        specials_register();
+        lasers_register();
         open_display();
     }
     // Plays with the bot until the level ends or max_steps; returns the outcome.
@@ -98,7 +101,14 @@ TEST_F(BotTest, EverySkillFinishesASmallLevelThePerfectOneWithoutLosingABall)
     finish_level();
     for (const BotSkill& s : BOT_SKILLS) {
         HeadlessOutcome o = play(s.name, 17, 60000);
-        EXPECT_EQ(o, HeadlessOutcome::won) << s.name << " after " << headless_steps() << " steps";
+        int items = 0;
+        for (uint32_t i = 0; i < item_list.count; ++i)
+            if (auto* it = static_cast<item*>(dyn_array_at(&item_list, i)); it && (it->flags & ITEM_ALIVE)) {
+                ++items;
+            }
+        EXPECT_EQ(o, HeadlessOutcome::won) << s.name << " after " << headless_steps() << " steps: "
+                                           << bricks_breakable_left() << " bricks and " << items
+                                           << " items left, " << balls_alive() << " balls";
         if (std::string(s.name) == "perfect") {
             EXPECT_EQ(headless_watch().balls_lost, 0u);
         }

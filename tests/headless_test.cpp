@@ -16,6 +16,9 @@ protected:
     void SetUp() override
     {
         PlayFixture::SetUp();
+        // The items' and shots' contact handlers, as the game's start-up has them.
+        specials_register();
+        lasers_register();
         open_display();
     }
 

@@ -141,6 +141,9 @@ protected:
     void SetUp() override
     {
         PlayFixture::SetUp();
+        // The items' and shots' contact handlers, as the game's start-up has them.
+        specials_register();
+        lasers_register();
         open_display();
         // Two rows of bricks, some taking two hits, and a solid stone.
         for (int col = 2; col < 22; col += 2) {

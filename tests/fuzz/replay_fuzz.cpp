@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "play/level.h"
 #include "play/replay.h"
 #include "play_fuzz_support.h"
 

@@ -23,6 +23,7 @@ cp -n "$here/corpus_$target"/* "$out/corpus_$target/" 2>/dev/null || true
 engine() { find "$root/libKVX" -name "$1" | head -n 1; }
 includes=$(find "$root/libKVX" -name '*.h' -exec dirname {} \; | sort -u | sed 's/^/-I/')
 common="$(engine wad.cpp) $(engine dyn_array.cpp) $(engine pool.cpp) $(engine text.cpp) $(engine platform.cpp)
+        $(engine identity.cpp)
         $here/play_fuzz_support.cpp"
 case "$target" in
     level)   sources="$here/level_fuzz.cpp $root/tobo/play/level.cpp" ;;

@@ -23,7 +23,7 @@
 //                     real time (the long run), new seeds each round
 //   --memory-every S  log memory in use every S real seconds; with
 //   --max-growth-kb K fail when memory in use grows more than K KiB over
-//                     what it was once every level had been started once
+//                     what it was once every level had been played once
 // A game fails when it is not finished or the watch saw a fault (a stall, a
 // ball at rest, a ball outside the field); its replay is written to the
 // replays folder, and `autoplay --replay` on it shows the same game.
@@ -37,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -420,6 +421,16 @@ int run_replays(const Options& o)
 int main(int argc, char** argv)
 {
     Options o = parse(argc, argv);
+    // The game runs in the archive's folder: paths given here are made whole first.
+    auto whole = [](std::string& path) {
+        if (!path.empty())
+            path = std::filesystem::absolute(path).string();
+    };
+    whole(o.csv);
+    whole(o.plots);
+    whole(o.replays);
+    for (std::string& f : o.replay_files)
+        whole(f);
     std::string error;
     if (!headless_open(o.data, &error)) {
         std::fprintf(stderr, "autoplay: %s\n", error.c_str());
@@ -457,21 +468,29 @@ int main(int argc, char** argv)
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     auto elapsed_s = [&] { return std::chrono::duration<double>(clock::now() - t0).count(); };
-    // The long run: every level started once, so that what a level loads
-    // for good (its pictures) is in before memory is measured.
+    // The long run's memory: what the game keeps for good once it has met a
+    // level (its pictures, the block pool at its high-water mark) is in after
+    // every level has been played once: that is the baseline, and from then
+    // on memory in use must not grow.
+    const bool watch_memory = o.memory_every_s > 0 || o.max_growth_kb >= 0;
+    bool have_baseline = false;
     size_t baseline = 0, peak = 0;
     double next_sample = o.memory_every_s;
     bool grew = false;
-    if (o.memory_every_s > 0 || o.max_growth_kb >= 0) {
-        for (auto [a, l] : levels) {
-            headless_level_begin(a, l, 1, o.lives);
-            for (int i = 0; i < 200; ++i)
-                headless_step(HeadlessInput{300, 0});
+    auto sample = [&](const char* when, size_t games_played) {
+        size_t now = memory_in_use();
+        peak = std::max(peak, now);
+        if (!have_baseline) {
+            std::printf("memory %.1f min: %s in use %s\n", elapsed_s() / 60, mib(now).c_str(), when);
+            return;
         }
-        baseline = peak = memory_in_use();
-        std::printf("memory 0.0 min: %s in use once every level had started (the baseline)\n",
-                    mib(baseline).c_str());
-    }
+        long growth_kb = (long(now) - long(baseline)) / 1024;
+        std::printf("memory %.1f min: %s in use, %+ld KiB since the baseline, %zu games\n", elapsed_s() / 60,
+                    mib(now).c_str(), growth_kb, games_played);
+        if (o.max_growth_kb >= 0 && growth_kb > o.max_growth_kb)
+            grew = true;
+    };
+    auto time_up = [&] { return grew || (o.for_minutes > 0 && elapsed_s() >= o.for_minutes * 60); };
 
     std::printf("%s", TABLE_HEAD);
     std::vector<Game> games;
@@ -481,7 +500,7 @@ int main(int argc, char** argv)
     do {
         uint32_t offset = round * (o.seed_last - o.seed_first + 1);
         for (auto [a, l] : levels) {
-            for (uint32_t seed = o.seed_first; seed <= o.seed_last; ++seed) {
+            for (uint32_t seed = o.seed_first; seed <= o.seed_last && !time_up(); ++seed) {
                 Game g = play(o, a, l, seed + offset);
                 steps += g.steps;
                 failed += g.failed();
@@ -491,23 +510,21 @@ int main(int argc, char** argv)
                     print_row(csv, g, true);
                 games.push_back(g);
                 if (o.memory_every_s > 0 && elapsed_s() >= next_sample) {
-                    size_t now = memory_in_use();
-                    peak = std::max(peak, now);
-                    long growth_kb = (long(now) - long(baseline)) / 1024;
-                    std::printf("memory %.1f min: %s in use, %+ld KiB since the baseline, %zu games\n",
-                                elapsed_s() / 60, mib(now).c_str(), growth_kb, games.size());
+                    sample("(before the baseline)", games.size());
                     next_sample += o.memory_every_s;
-                    if (o.max_growth_kb >= 0 && growth_kb > o.max_growth_kb)
-                        grew = true;
                 }
-                if (grew || (o.for_minutes > 0 && elapsed_s() >= o.for_minutes * 60))
-                    break;
             }
-            if (grew || (o.for_minutes > 0 && elapsed_s() >= o.for_minutes * 60))
+            if (time_up())
                 break;
         }
+        if (watch_memory && round == 0 && !time_up()) {
+            baseline = peak = memory_in_use();
+            have_baseline = true;
+            std::printf("memory %.1f min: %s in use once every level had been played (the baseline)\n",
+                        elapsed_s() / 60, mib(baseline).c_str());
+        }
         ++round;
-    } while (!grew && o.for_minutes > 0 && elapsed_s() < o.for_minutes * 60);
+    } while (!time_up() && o.for_minutes > 0);
     if (csv)
         std::fclose(csv);
 
@@ -516,13 +533,14 @@ int main(int argc, char** argv)
     std::printf("\n%zu games, %d failed; %llu steps (%.1f game minutes) in %.1f s: %.0f steps a second\n",
                 games.size(), failed, static_cast<unsigned long long>(steps), double(steps) / 6000.0, real_s,
                 double(steps) / real_s);
-    if (o.memory_every_s > 0 || o.max_growth_kb >= 0) {
+    if (watch_memory && have_baseline) {
+        sample("", games.size());
         size_t end = memory_in_use();
-        peak = std::max(peak, end);
         std::printf("memory: baseline %s, peak %s, at the end %s (%+ld KiB)\n", mib(baseline).c_str(),
                     mib(peak).c_str(), mib(end).c_str(), (long(end) - long(baseline)) / 1024);
-        if (o.max_growth_kb >= 0 && (long(end) - long(baseline)) / 1024 > o.max_growth_kb)
-            grew = true;
+    } else if (watch_memory) {
+        std::printf("memory: no baseline (the time was up before every level had been played once); peak %s\n",
+                    mib(peak).c_str());
     }
     headless_close();
     if (grew) {
