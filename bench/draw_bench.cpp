@@ -1,8 +1,10 @@
 // One busy frame through the draw list: about 450 images and 200 fills on
 // an 800 x 600 display of 16 or 32 bits, queued, sorted, optionally passed
-// through the dirty-rectangle grid, rendered and presented (a full flip, or
-// the dirty rectangles).  SDL runs on its dummy video driver, which still
-// copies the presented pixels.
+// through the dirty-rectangle grid, rendered (everything, or with dirty
+// rectangles only the changed cells, as the main loop does) and presented
+// (a full flip, or the dirty rectangles).  SDL runs on its dummy video
+// driver unless SDL_VIDEODRIVER says otherwise (x11 under xvfb-run presents
+// to an X server through the renderer the engine would choose).
 //
 // Arguments: bits per pixel, dirty rectangles on (1) or off (0), percent of
 // the records that move every frame.
@@ -38,8 +40,9 @@ struct Fill {
     bool moves;
 };
 
-// An image in the display format: with its own alpha channel (a soft-edged
-// disc) like most of the game's images, or opaque.
+// An image prepared for the display as the engine prepares the game's
+// images (surface_prepare): with its own alpha channel (a soft-edged disc)
+// like most of them, or opaque (whose alpha channel then goes).
 Surface* make_image(int w, int h, uint32_t rgb, bool alpha_channel)
 {
     SDL_Surface* raw = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
@@ -54,9 +57,9 @@ Surface* make_image(int w, int h, uint32_t rgb, bool alpha_channel)
         }
     SDL_UnlockSurface(raw);
     auto* s = new Surface;
-    s->use_alpha_channel = alpha_channel;
-    s->pixels = alpha_channel ? SDL_DisplayFormatAlpha(raw) : SDL_DisplayFormat(raw);
-    SDL_FreeSurface(raw);
+    s->use_alpha_channel = 1;
+    s->pixels = raw;
+    surface_prepare(s, 0);
     return s;
 }
 
@@ -107,7 +110,8 @@ void BM_DrawFrame(benchmark::State& state)
 {
     int depth = static_cast<int>(state.range(0));
     bool drects = state.range(1) != 0;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    video_prefer_renderer();
     engine_settings_reset();
     fullscreen = 0;
     drects_enabled = drects;
@@ -132,8 +136,14 @@ void BM_DrawFrame(benchmark::State& state)
             scene.queue(frame++);
             draw_list_sort(&draw_list);
             uint32_t n = drects ? drect_frame(&rects) : 0;
-            draw_list_render(&draw_list);
-            draw_list_render(&overlay_list);
+            if (drects) {
+                // As the main loop does: only the changed cells, clipped.
+                dyn_array* lists[] = {&draw_list, &overlay_list};
+                drect_render(lists, &rects, screen);
+            } else {
+                draw_list_render(&draw_list);
+                draw_list_render(&overlay_list);
+            }
             if (drects) {
                 if (n)
                     SDL_UpdateRects(display, static_cast<int>(n), dyn_array_rec<SDL_Rect>(&rects, 0));
@@ -193,6 +203,74 @@ void BM_FrameBookkeeping(benchmark::State& state)
     video_reset();
     SDL_Quit();
 }
+
+// One present of a dirty-rectangle frame (5 % of the records moving) through
+// the SDL 1.2 layer: SDL_UpdateRects with the frame's rectangles and the
+// event pump that follows in the main loop.  The layer copies the
+// rectangles into its texture and presents the whole texture at most about
+// every 15 ms, so each timed present follows a pause of 16 ms (not timed),
+// as in the game at 60 frames a second.  flip:1 presents the whole frame
+// with SDL_Flip instead.  Under xvfb-run with SDL_VIDEODRIVER=x11 this is
+// the present to an X server.
+void BM_Present(benchmark::State& state)
+{
+    int depth = static_cast<int>(state.range(0));
+    bool flip = state.range(1) != 0;
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    video_prefer_renderer();
+    engine_settings_reset();
+    fullscreen = 0;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("SDL_Init failed");
+        return;
+    }
+    Geometry g;
+    g.width = 800;
+    g.height = 600;
+    g.depth = static_cast<uint8_t>(depth);
+    SDL_Surface* display = video_set_mode(g);
+    drect_init(8, 8, 800, 600);
+    {
+        Scene scene(5);
+        dyn_array rects = {0, 0, 16, nullptr};
+        dyn_array* lists[] = {&draw_list, &overlay_list};
+        int frame = 0;
+        double presented = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            draw_lists_clear();
+            scene.queue(frame++);
+            draw_list_sort(&draw_list);
+            uint32_t n = drect_frame(&rects);
+            drect_render(lists, &rects, screen);
+            SDL_Delay(16);
+            state.ResumeTiming();
+            if (flip) {
+                SDL_Flip(display);
+            } else if (n) {
+                SDL_UpdateRects(display, static_cast<int>(n), dyn_array_rec<SDL_Rect>(&rects, 0));
+                for (uint32_t i = 0; i < n; ++i) {
+                    const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&rects, i);
+                    presented += static_cast<double>(r.w) * r.h;
+                }
+            }
+            SDL_PumpEvents();
+        }
+        state.counters["presented"] =
+            (flip ? 1.0 : presented / (800.0 * 600.0) / static_cast<double>(state.iterations()));
+        dyn_array_clear(&rects);
+    }
+    drect_shutdown();
+    draw_lists_clear();
+    video_reset();
+    SDL_Quit();
+}
+
+BENCHMARK(BM_Present)
+    ->ArgNames({"bpp", "flip"})
+    ->ArgsProduct({{16, 32}, {0, 1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_FrameBookkeeping)
     ->ArgNames({"drects", "moving%"})

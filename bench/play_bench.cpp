@@ -46,6 +46,7 @@
 #include "play/score.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
+#include "screens/menu.h"
 #include "../tests/play_autopilot.h"
 
 namespace {
@@ -57,7 +58,8 @@ uint32_t fake_ticks() { return fake_now; }
 struct World {
     FILE* file = nullptr;
 
-    bool open(bool drects, std::string* error)
+    // A display of `depth` bits with a grid of grid x grid cells.
+    bool open(bool drects, std::string* error, int depth = 32, int grid = 8)
     {
         // SDL's dummy driver unless told otherwise (SDL_VIDEODRIVER=x11 under
         // xvfb-run shows what presenting to a real display costs).
@@ -81,9 +83,9 @@ struct World {
             *error = SDL_GetError();
             return false;
         }
-        video_set_mode_keep(0, 800, 600, 32);
+        video_set_mode_keep(0, 800, 600, depth);
         if (drects)
-            drect_init(8, 8, 800, 600);
+            drect_init(grid, grid, 800, 600);
         movie_library_parse_wad(the_wad);
         movie_index_names();
         if (!movie_resolve_all(&movie_library, movie_lookup)) {
@@ -240,6 +242,58 @@ BENCHMARK(BM_PlaySceneFrame)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// What a frame costs on average, and how much of the display it presents,
+// on the game's own screens at its default 16 bits per pixel, for grids of
+// grid x grid cells (0: no dirty rectangles, a full render and flip every
+// frame).  One iteration is one pass of the main loop 16 ms after the last
+// (a drawn frame, rendered and presented only when something changed).
+//   screen 0: the idle main menu (clouds drifting, the title bobbing,
+//             twinkles), after its opening animation;
+//   screen 1: the busy play scene of BM_PlaySceneFrame.
+// Counters: presented = share of the display presented per frame,
+// rendered = share of frames that changed.
+void BM_ScreenGrid(benchmark::State& state)
+{
+    const int screen_kind = int(state.range(0));
+    const int grid = int(state.range(1));
+    World world;
+    std::string error;
+    if (!world.open(grid > 0, &error, 16, grid)) {
+        state.SkipWithError(error.c_str());
+        world.close();
+        return;
+    }
+    updates_per_frame = 1;
+    if (screen_kind == 0) {
+        show_main_menu();
+        for (int i = 0; i < 300; ++i)  // the buttons land, the title settles
+            pass(16);
+    } else {
+        full_field();
+        game_new(5);
+        game.lives = 4;
+        start_level();
+        for (int i = 0; i < 120; ++i)
+            pass(16);
+    }
+    const uint32_t frames0 = main_loop_frames_drawn(), rendered0 = main_loop_frames_rendered();
+    const uint64_t pixels0 = main_loop_pixels_presented();
+    for (auto _ : state) {
+        if (screen_kind == 1)
+            game.score += 3;
+        pass(16);
+    }
+    const double frames = double(main_loop_frames_drawn() - frames0);
+    state.counters["presented"] = double(main_loop_pixels_presented() - pixels0) / (800.0 * 600.0) / frames;
+    state.counters["rendered"] = double(main_loop_frames_rendered() - rendered0) / frames;
+    world.close();
+    levels_load_all();
+}
+BENCHMARK(BM_ScreenGrid)
+    ->ArgNames({"screen", "grid"})
+    ->ArgsProduct({{0, 1}, {0, 4, 8, 12, 16, 24, 32}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

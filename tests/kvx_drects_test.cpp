@@ -131,6 +131,25 @@ TEST_F(DrectsTest, MovingImageDirtiesTheCellsOfItsOldAndNewBounds)
     EXPECT_EQ(r, (std::vector<R>{{200, 150, 100, 75}, {500, 375, 100, 75}}));
 }
 
+// Drift within the pixel a record is drawn at changes nothing on screen
+// and dirties nothing; the frame that reaches the next pixel does.
+TEST_F(DrectsTest, SubPixelDriftDirtiesNothing)
+{
+    Image img(10, 10);
+    const float xs[] = {120.0f, 120.1f, 120.2f, 120.3f, 120.4f, 120.49f, 120.5f, 120.8f, 121.3f, 121.5f};
+    // The glyph is truncated: it moves at 121.0 (its top left is x - 4).
+    const bool dirty[] = {true, false, false, false, false, false, true, false, true, true};
+    for (size_t i = 0; i < std::size(xs); ++i) {
+        const float x = xs[i];
+        std::vector<R> r = frame([&img, x] {
+            draw_image(&img.rec, nullptr, x, 40.3f, 0, 1, 0, 0);
+            draw_fill(x + 300, 200.2f, 20.4f, 9.6f, nullptr, 0xFF8000FF, 0, 1, 0, 0);
+            draw_char('q', x, 500.7f, nullptr, 0xFFFFFFFF, 0, 1);
+        });
+        EXPECT_EQ(!r.empty(), dirty[i]) << "x = " << x;
+    }
+}
+
 TEST_F(DrectsTest, DirtyCellsMerge)
 {
     struct Case {
@@ -240,13 +259,17 @@ TEST_F(DrectsTest, TurningAnImageDirtiesItsCells)
 
 TEST_F(DrectsTest, RecordComparison)
 {
-    Image a(4, 4), b(4, 4);
+    Image a(4, 4), b(4, 4), whole(4, 4);
+    whole.rec.has_alpha = 1;
     Surface unloaded1, unloaded2;
     DrawRecord img;
     img.kind = DRAW_IMAGE;
     img.surface = &a.rec;
     img.x = 10;
     img.y = 20;
+    DrawRecord faded = img;
+    faded.surface = &whole.rec;
+    faded.alpha = 0.001f;
     DrawRecord fill;
     fill.kind = DRAW_FILL;
     fill.rect = {1, 2, 3, 4};
@@ -264,27 +287,36 @@ TEST_F(DrectsTest, RecordComparison)
     } cases[] = {
         {"same image", img, [](DrawRecord&) {}, true},
         {"position within tolerance", img, [](DrawRecord& r) { r.x += 0.0009f; }, true},
-        {"moved", img, [](DrawRecord& r) { r.y += 0.01f; }, false},
+        {"moved within the pixel it is drawn at", img, [](DrawRecord& r) { r.y += 0.49f; }, true},
+        {"moved to the next pixel", img, [](DrawRecord& r) { r.y += 0.5f; }, false},
+        {"moved a pixel left", img, [](DrawRecord& r) { r.x -= 0.6f; }, false},
         {"other image", img, [&](DrawRecord& r) { r.surface = &b.rec; }, false},
-        {"alpha", img, [](DrawRecord& r) { r.alpha = 0.5f; }, false},
-        {"depth, mode and target do not count", img,
+        {"alpha of an image with its own alpha channel", img, [](DrawRecord& r) { r.alpha = 0.5f; }, true},
+        {"alpha of an image blended as a whole", faded, [](DrawRecord& r) { r.alpha = 0.5f; }, false},
+        {"alpha giving the same blend", faded, [](DrawRecord& r) { r.alpha = 0.0f; }, true},
+        {"depth and target do not count", img,
          [&](DrawRecord& r) {
              r.depth = 99;
-             r.flags = 6;
              r.target = &b.rec;
          },
          true},
+        {"blend mode", img, [](DrawRecord& r) { r.flags = DRAW_MODE_ADD << DRAW_MODE_SHIFT; }, false},
         {"image and no image", img, [](DrawRecord& r) { r.surface = nullptr; }, false},
         {"other kind", img, [](DrawRecord& r) { r.kind = DRAW_CHAR; }, false},
         {"same fill", fill, [](DrawRecord&) {}, true},
         {"fill colour", fill, [](DrawRecord& r) { r.color = 0x11223345; }, false},
         {"fill rect within tolerance", fill, [](DrawRecord& r) { r.rect.w += 0.0005f; }, true},
         {"fill rect", fill, [](DrawRecord& r) { r.rect.h += 1; }, false},
+        {"fill rect within its pixels", fill, [](DrawRecord& r) { r.rect.x += 0.3f; r.rect.w -= 0.2f; }, true},
+        {"fill alpha", fill, [](DrawRecord& r) { r.alpha = 0.5f; }, false},
+        {"fill alpha giving the same colour", fill, [](DrawRecord& r) { r.alpha = 0.9995f; }, true},
         {"fill turned", fill, [](DrawRecord& r) { r.angle = 0.3f; }, false},
         {"box as outline", fill, [](DrawRecord& r) { r.kind = DRAW_BOX; }, false},
         {"same char", ch, [](DrawRecord&) {}, true},
         {"other char", ch, [](DrawRecord& r) { r.ch = 'b'; }, false},
         {"char alpha", ch, [](DrawRecord& r) { r.alpha = 0.2f; }, false},
+        {"char within its pixel", ch, [](DrawRecord& r) { r.x += 0.9f; }, true},
+        {"char on the next pixel", ch, [](DrawRecord& r) { r.x += 1.0f; }, false},
     };
     for (const Case& c : cases) {
         DrawRecord q = c.p;
@@ -315,6 +347,9 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
     SDL_FillRect(sprite.rec.pixels, nullptr, 0x3366CC);
     SDL_Rect stripe = {5, 5, 20, 6};
     SDL_FillRect(sprite.rec.pixels, &stripe, 0xFFCC00);
+    Image faded(31, 17);
+    SDL_FillRect(faded.rec.pixels, nullptr, 0xE0E0E0);
+    faded.rec.has_alpha = 1;
     Image full(800, 600), part(800, 600);
     auto scene = [&](Surface* display, float t) {
         draw_fill(0, 0, 800, 600, display, 0x204060FF, 1000, 1, 0, 0);
@@ -325,6 +360,8 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
         draw_image(&sprite.rec, display, 600 + t * 4.5f, 450, 5, 1, 0, DRAW_MODE_ADD);
         draw_outline(196 + t, 140, 30, 30, display, 0xFFFFFFFF, 4, 1, 0);
         draw_char('k', 299 + t * 2, 224, display, 0xFFFF00FF, -30000, 1);
+        draw_image(&faded.rec, display, 500.3f - t, 120, 8, 0.9f - t * 0.07f, 0, 0);
+        draw_box(610, 330 + t * 0.8f, 44.6f, 21, display, 0x40C0F0C0, 6, 1 - t * 0.05f, 0);
     };
     auto render_frame = [&](Surface* display, float t, bool clipped) {
         draw_lists_clear();
@@ -340,14 +377,17 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
         }
     };
     // Two displays fed the same frames: one renders everything every
-    // frame, the other only what changed after the first.
-    for (int t = 0; t < 6; ++t) {
+    // frame, the other only what changed after the first.  Whole steps and
+    // steps of a fraction of a pixel (where most frames move nothing by a
+    // whole pixel, and the comparison must still miss nothing).
+    for (const float step : {1.0f, 0.35f})
+    for (int t = 0; t < 9; ++t) {
         drect_init(8, 8, 800, 600);
         for (int k = 0; k <= t; ++k)
-            render_frame(&full.rec, static_cast<float>(k), false);
+            render_frame(&full.rec, step * static_cast<float>(k), false);
         drect_init(8, 8, 800, 600);
         for (int k = 0; k <= t; ++k)
-            render_frame(&part.rec, static_cast<float>(k), k > 0);
+            render_frame(&part.rec, step * static_cast<float>(k), k > 0);
         const SDL_Surface* a = full.rec.pixels;
         const SDL_Surface* b = part.rec.pixels;
         int differ = 0;
@@ -356,7 +396,7 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
                 const auto pa = static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x];
                 const auto pb = static_cast<const uint32_t*>(b->pixels)[y * b->pitch / 4 + x];
                 if (pa != pb) {
-                    ADD_FAILURE() << "frame " << t << ": pixel (" << x << ", " << y << ") " << std::hex << pa
+                    ADD_FAILURE() << "step " << step << ", frame " << t << ": pixel (" << x << ", " << y << ") " << std::hex << pa
                                   << " != " << pb;
                     ++differ;
                 }

@@ -72,6 +72,20 @@ std::string plain_bmp(int w, int h, Px c)
     return bmp_bytes(s);
 }
 
+// A w x h image with an alpha channel: the colours in row order, the last
+// one repeated.
+std::string rgba_bmp(int w, int h, const std::vector<Px>& colours)
+{
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+    SDL_LockSurface(s);
+    for (int i = 0; i < w * h; ++i) {
+        const Px& c = colours[std::min<size_t>(size_t(i), colours.size() - 1)];
+        pixel_put(s, i % w, i / w, uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), uint8_t(c.a));
+    }
+    SDL_UnlockSurface(s);
+    return bmp_bytes(s);
+}
+
 // A 4 x 4 black and white checkerboard.
 std::string checker_bmp()
 {
@@ -341,8 +355,10 @@ TEST_F(SurfaceTest, UnloadThenLoadGivesTheSameImage)
 
 TEST_F(SurfaceTest, AlphaFlagsChooseTheConversion)
 {
-    TestWad w(dir, {{"gfx/red.bmp", plain_bmp(2, 2, {255, 0, 0, 255})}});
-    Surface* channel = surface_add("gfx/red.bmp", 0, 1, 1);
+    TestWad w(dir, {{"gfx/red.bmp", plain_bmp(2, 2, {255, 0, 0, 255})},
+                    {"gfx/soft.bmp", rgba_bmp(2, 2, {{255, 0, 0, 255}, {0, 0, 255, 128}})},
+                    {"gfx/opaque.bmp", rgba_bmp(2, 2, {{255, 0, 0, 255}})}});
+    Surface* channel = surface_add("gfx/soft.bmp", 0, 1, 1);
     channel->use_alpha_channel = 1;
     Surface* whole = surface_add("gfx/red.bmp", 0, 1, 2);
     whole->has_alpha = 1;
@@ -351,9 +367,128 @@ TEST_F(SurfaceTest, AlphaFlagsChooseTheConversion)
     surface_load(whole, w.wad);
     EXPECT_NE(channel->pixels->format->Amask, 0u);
     EXPECT_EQ(get(channel, 0, 0), (Px{255, 0, 0, 255}));
+    EXPECT_EQ(get(channel, 1, 0), (Px{0, 0, 255, 128}));
     EXPECT_EQ(whole->pixels->format->Amask, 0u);
     EXPECT_TRUE(whole->pixels->flags & SDL_SRCALPHA);
     EXPECT_EQ(whole->pixels->format->alpha, 200);
+
+    // An alpha channel without a pixel that is not opaque, and an image that
+    // blends as a whole at full opacity: plain copies, no blending at all.
+    Surface* opaque = surface_add("gfx/opaque.bmp", 0, 1, 1);
+    opaque->use_alpha_channel = 1;
+    Surface* full = surface_add("gfx/soft.bmp", 0, 1, 2);
+    full->has_alpha = 1;
+    Surface* plain = surface_add("gfx/soft.bmp", 0, 2, 1);
+    for (Surface* s : {opaque, full, plain}) {
+        surface_load(s, w.wad);
+        EXPECT_EQ(s->pixels->format->Amask, 0u) << s->name;
+        EXPECT_FALSE(s->pixels->flags & SDL_SRCALPHA) << s->name;
+    }
+    EXPECT_EQ(get(opaque, 1, 1), (Px{255, 0, 0, 255}));
+}
+
+// What the conversions that skip blending draw is what blending drew: every
+// way an image can be prepared, blitted by the engine onto a busy
+// background, against the same image converted with its alpha channel (or
+// its per-surface alpha switched on) and blitted by SDL, at 16 and 32 bits.
+TEST_F(SurfaceTest, PlainCopiesDrawWhatBlendingDrew)
+{
+    // A gradient in every channel: dithering and truncation both show.
+    auto gradient = [](int alpha_at_x0) {
+        SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 24, 16, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+        SDL_LockSurface(s);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                pixel_put(s, x, y, uint8_t(x * 10 + 7), uint8_t(y * 15 + 3), uint8_t(200 - x * 3 - y),
+                          uint8_t(alpha_at_x0 < 0 ? 255 : std::min(255, alpha_at_x0 + x * 11)));
+        SDL_UnlockSurface(s);
+        return s;
+    };
+    auto bytes = [](SDL_Surface* s) { return bmp_bytes(s); };
+    TestWad w(dir, {{"gfx/opaque.bmp", bytes(gradient(-1))}, {"gfx/soft.bmp", bytes(gradient(0))}});
+    struct Case {
+        const char* name;
+        int use_alpha_channel, has_alpha;
+        uint8_t alpha;
+    };
+    const Case cases[] = {
+        {"gfx/opaque.bmp", 1, 0, 255},  // asks for its channel, has nothing to blend
+        {"gfx/opaque.bmp", 0, 1, 255},  // blends as a whole, fully opaque
+        {"gfx/opaque.bmp", 0, 1, 140},
+        {"gfx/soft.bmp", 0, 0, 255},    // its channel is dropped
+        {"gfx/soft.bmp", 1, 0, 255},
+    };
+    for (const int depth : {16, 32}) {
+        Geometry g;
+        g.width = 800;
+        g.height = 600;
+        g.depth = uint8_t(depth);
+        video_set_mode(g);
+        if (screen->pixels->format->BitsPerPixel != depth)
+            continue;  // the video driver gave another depth
+        const SDL_PixelFormat* display = screen->pixels->format;
+        auto background = [&] {
+            SDL_Surface* d = SDL_ConvertSurface(screen->pixels, screen->pixels->format, SDL_SWSURFACE);
+            SDL_Rect r = {0, 0, 40, 30};
+            SDL_FillRect(d, &r, SDL_MapRGB(display, 90, 30, 160));
+            SDL_Rect half = {0, 0, 20, 30};
+            SDL_FillRect(d, &half, SDL_MapRGB(display, 250, 240, 10));
+            return d;
+        };
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const Case& c = cases[i];
+            surface_registry_reset();
+            Surface* s = surface_add(c.name, 0, 1, 1);
+            s->use_alpha_channel = c.use_alpha_channel;
+            s->has_alpha = c.has_alpha;
+            surface_load(s, w.wad);
+            s->alpha = c.alpha;
+            Surface drawn;
+            drawn.pixels = background();
+            surface_blit(s, nullptr, &drawn, 5, 7, 0, 0);
+
+            // The reference: the image as the engine used to convert it.
+            WadEntry* e = wad_find(w.wad, c.name);
+            SDL_Surface* image = SDL_LoadBMP_RW(wad_entry_stream(e), 1);
+            ASSERT_NE(image, nullptr);
+            SDL_Surface* ref = nullptr;
+            if (c.use_alpha_channel) {
+                ref = SDL_DisplayFormatAlpha(image);
+                surface_dither(ref, display);
+            } else {
+                SDL_Surface* wide = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000);
+                SDL_Surface* copy = SDL_ConvertSurface(image, wide->format, SDL_SWSURFACE);
+                SDL_FreeSurface(wide);
+                surface_dither(copy, display);
+                SDL_SetAlpha(copy, SDL_SRCALPHA, 255);
+                ref = SDL_DisplayFormat(copy);
+                SDL_FreeSurface(copy);
+                if (c.has_alpha)
+                    SDL_SetAlpha(ref, SDL_SRCALPHA, c.alpha);
+            }
+            SDL_FreeSurface(image);
+            SDL_Surface* expected = background();
+            SDL_Rect at = {5, 7, 0, 0};
+            SDL_BlitSurface(ref, nullptr, expected, &at);
+            SDL_FreeSurface(ref);
+
+            int differ = 0;
+            for (int y = 0; y < 30 && differ < 3; ++y)
+                for (int x = 0; x < 40 && differ < 3; ++x) {
+                    uint8_t a[4], b[4];
+                    pixel_get(drawn.pixels, x, y, &a[0], &a[1], &a[2], &a[3]);
+                    pixel_get(expected, x, y, &b[0], &b[1], &b[2], &b[3]);
+                    if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2]) {
+                        ++differ;
+                        ADD_FAILURE() << depth << " bits, " << c.name << " case " << i << ": (" << x << ", " << y
+                                      << ") drawn " << int(a[0]) << "," << int(a[1]) << "," << int(a[2])
+                                      << " expected " << int(b[0]) << "," << int(b[1]) << "," << int(b[2]);
+                    }
+                }
+            SDL_FreeSurface(expected);
+            SDL_FreeSurface(drawn.pixels);
+        }
+    }
 }
 
 // A 64 x 8 grey ramp from 64 to 96: each 8-bit level spans two columns, and

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -261,3 +263,41 @@ TEST_F(VideoTest, ScreenIsATargetForTheDrawList)
 }
 
 }  // namespace
+
+// The renderer the SDL 1.2 layer presents through: the software one on a
+// machine without a direct rendering device, unless the player's
+// environment already chose.
+TEST(VideoRenderer, SoftwareWithoutADeviceUnlessTheEnvironmentChose)
+{
+    const char* keys[] = {"SDL_RENDER_DRIVER", "SDL_FRAMEBUFFER_ACCELERATION"};
+    std::string saved[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* v = std::getenv(keys[i]);
+        had[i] = v != nullptr;
+        saved[i] = v ? v : "";
+    }
+
+    unsetenv("SDL_RENDER_DRIVER");
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    std::error_code ec;
+    const bool device = std::filesystem::exists("/dev/dri", ec) && !std::filesystem::is_empty("/dev/dri", ec);
+    EXPECT_EQ(video_prefer_renderer(), !device);
+    if (!device) {
+        EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "software");
+        EXPECT_STREQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), "0");
+    }
+
+    setenv("SDL_RENDER_DRIVER", "opengl", 1);
+    unsetenv("SDL_FRAMEBUFFER_ACCELERATION");
+    EXPECT_FALSE(video_prefer_renderer());
+    EXPECT_STREQ(std::getenv("SDL_RENDER_DRIVER"), "opengl");
+    EXPECT_EQ(std::getenv("SDL_FRAMEBUFFER_ACCELERATION"), nullptr);
+
+    for (int i = 0; i < 2; ++i) {
+        if (had[i])
+            setenv(keys[i], saved[i].c_str(), 1);
+        else
+            unsetenv(keys[i]);
+    }
+}

@@ -44,6 +44,7 @@ struct LoopState {
     uint32_t total_frames = 0;       // statistics and tests
     uint32_t rendered_frames = 0;
     uint32_t full_flips = 0;
+    uint64_t pixels_presented = 0;
 };
 LoopState loop;
 
@@ -149,18 +150,29 @@ void draw_frame()
 
     SDL_Surface* display = screen ? screen->pixels : nullptr;
     if (flip_whole) {
-        if (display)
+        if (display) {
             SDL_Flip(display);
+            loop.pixels_presented += static_cast<uint64_t>(display->w) * static_cast<uint64_t>(display->h);
+        }
         full_redraw = 0;
         loop.frames_since_flip = 0;
         ++loop.full_flips;
     } else if (drects_enabled) {
-        if (display && rect_count > 0)
+        if (display && rect_count > 0) {
             SDL_UpdateRects(display, static_cast<int>(rect_count), dyn_array_rec<SDL_Rect>(&loop.rects, 0));
+            for (uint32_t i = 0; i < rect_count; ++i) {
+                const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&loop.rects, i);
+                loop.pixels_presented += static_cast<uint64_t>(r.w) * r.h;
+            }
+        }
     } else if (full_flip) {
-        if (display)
+        if (display) {
             SDL_Flip(display);
+            loop.pixels_presented += static_cast<uint64_t>(display->w) * static_cast<uint64_t>(display->h);
+        }
     }
+    if (changed && loop.rendered_frames == 1)
+        startup_mark("first frame presented");
     ++loop.frames_drawn;
     ++loop.total_frames;
     ++loop.frames_since_flip;
@@ -254,6 +266,7 @@ void main_loop_begin()
     loop.total_frames = 0;
     loop.rendered_frames = 0;
     loop.full_flips = 0;
+    loop.pixels_presented = 0;
     dyn_array_reset(&loop.rects);
     clock_tick();
     loop.fps_window_start = real_clock.now;
@@ -334,6 +347,8 @@ uint32_t main_loop_frames_drawn() { return loop.total_frames; }
 uint32_t main_loop_frames_rendered() { return loop.rendered_frames; }
 
 uint32_t main_loop_full_flips() { return loop.full_flips; }
+
+uint64_t main_loop_pixels_presented() { return loop.pixels_presented; }
 
 // Movie services --------------------------------------------------------------
 

@@ -79,6 +79,9 @@ uint32_t main_loop_frames_drawn();
 uint32_t main_loop_frames_rendered();
 // Number of full flips presented since main_loop_begin.  For tests.
 uint32_t main_loop_full_flips();
+// Display pixels handed to SDL to present since main_loop_begin (full flips
+// and update rectangles).  For benchmarks.
+uint64_t main_loop_pixels_presented();
 
 // Movie services ------------------------------------------------------------
 

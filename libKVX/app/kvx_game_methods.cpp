@@ -103,6 +103,32 @@ const char* window_class()
     return name;
 }
 
+// Milliseconds since the process started: the kernel's start time of the
+// process (in clock ticks since boot) against the boot-time clock.
+double ms_since_process_start()
+{
+    FILE* f = std::fopen("/proc/self/stat", "r");
+    if (!f)
+        return 0;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // Field 22 (start time) counts from the first field after the name.
+    const char* p = std::strrchr(buf, ')');
+    unsigned long long start = 0;
+    for (int field = 2; p && *p && field < 22; ++p)
+        if (*p == ' ')
+            ++field;
+    if (p)
+        start = std::strtoull(p, nullptr, 10);
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6 -
+           static_cast<double>(start) * 1000.0 / ticks;
+}
+
 // The find_movie hook as the movie layer's finder.
 Movie* find_through_hook(const char* name) { return game_methods->find_movie(name); }
 
@@ -330,6 +356,7 @@ int engine_run(int argc, char** argv)
     game_methods->early_init();
     set_env("SDL_VIDEO_CENTERED", "1");
     set_env("MALLOC_OPTIONS", "A");
+    video_prefer_renderer();
     game_methods->parse_args(argc, argv);
     if (activate_existing(game_methods->title(), window_class()))
         return 0;
@@ -339,18 +366,31 @@ int engine_run(int argc, char** argv)
     engine_quit(0);
 }
 
+void startup_mark(const char* step)
+{
+    static const bool wanted = std::getenv("KVX_STARTUP_TIMES") != nullptr;
+    if (wanted)
+        std::fprintf(stderr, "startup: %7.1f ms  %s\n", ms_since_process_start(), step);
+}
+
 void engine_start_up()
 {
+    startup_mark("main");
     game_methods->load_config();
     engine_apply_command_line();
     game_methods->load_data();
+    startup_mark("preferences and data");
     game_methods->open_wad();
     game_methods->pre_video();
+    startup_mark("archive opened");
     game_methods->init_system();
+    startup_mark("SDL, sound and video mode");
     game_methods->post_system();
     game_methods->load_movies();
+    startup_mark("movie library and first preload");
     clock_set_now_from_ticks();
     game_methods->start_splash();
+    startup_mark("splash started");
 }
 
 void engine_at_quit(void (*fn)())

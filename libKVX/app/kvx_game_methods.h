@@ -113,6 +113,11 @@ int engine_run(int argc, char** argv);
 // the splash screen; the caller then enters the main loop (tests drive it
 // pass by pass).
 void engine_start_up();
+// Start-up timing for maintainers: with the environment variable
+// KVX_STARTUP_TIMES set, prints to stderr the milliseconds since the process
+// started (as the kernel counts it) at which `step` was reached; nothing
+// otherwise.  The engine marks each start-up step and the first frame.
+void startup_mark(const char* step);
 int engine_parse_args(int argc, char** argv);
 // Puts back the display choices the command line made ("-w", "-f", "-geom")
 // over the ones the preferences loaded after it; run calls it right after

@@ -66,6 +66,23 @@ Rect turned_bounds(Rect r, float angle)
 
 bool turned(float angle) { return std::fabs(angle) > GEOM_EPSILON; }
 
+// Records are compared and placed by the whole pixels they are drawn at, so
+// that motion within a pixel changes nothing on screen and dirties nothing.
+bool same_pixel(float a, float b) { return draw_round_px(a) == draw_round_px(b); }
+
+bool same_pixels(Rect a, Rect b)
+{
+    return same_pixel(a.x, b.x) && same_pixel(a.y, b.y) && same_pixel(a.w, b.w) && same_pixel(a.h, b.h);
+}
+
+float px(long long v) { return static_cast<float>(v); }
+
+// The pixels a rectangle record covers: each of x, y, w, h rounded.
+Rect pixel_rect(Rect r)
+{
+    return {px(draw_round_px(r.x)), px(draw_round_px(r.y)), px(draw_round_px(r.w)), px(draw_round_px(r.h))};
+}
+
 void release_grid()
 {
     if (!drect.cells)
@@ -259,21 +276,32 @@ bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Sur
 
 bool drect_records_equal(const DrawRecord& p, const DrawRecord& c)
 {
-    if (p.kind != c.kind)
+    if (p.kind != c.kind || draw_record_mode(p) != draw_record_mode(c))
         return false;
     switch (static_cast<DrawKind>(p.kind)) {
-    case DRAW_IMAGE:
-        return same_image(p.surface, c.surface) && float_near(p.alpha, c.alpha) && float_near(p.x, c.x) &&
-               float_near(p.y, c.y) && float_near(p.angle, c.angle);
+    case DRAW_IMAGE: {
+        if (!same_image(p.surface, c.surface) || !float_near(p.angle, c.angle))
+            return false;
+        // Only an image that blends as a whole shows its record's alpha.
+        if (p.surface && p.surface->has_alpha && draw_image_alpha(p.alpha) != draw_image_alpha(c.alpha))
+            return false;
+        // A turned image is placed by its turned size first: compare the
+        // positions themselves.
+        if (turned(p.angle))
+            return float_near(p.x, c.x) && float_near(p.y, c.y);
+        return same_pixel(p.x, c.x) && same_pixel(p.y, c.y);
+    }
     case DRAW_FILL:
-        return p.color == c.color && rect_equal(p.rect, c.rect) && float_near(p.alpha, c.alpha) &&
-               float_near(p.angle, c.angle);
+        if (!float_near(p.angle, c.angle) || color_with_alpha(p.color, p.alpha) != color_with_alpha(c.color, c.alpha))
+            return false;
+        // A turned fill's corners are turned from the exact rectangle.
+        return turned(p.angle) ? rect_equal(p.rect, c.rect) : same_pixels(p.rect, c.rect);
     case DRAW_OUTLINE:
     case DRAW_BOX:
-        return p.color == c.color && rect_equal(p.rect, c.rect) && float_near(p.alpha, c.alpha);
+        return color_with_alpha(p.color, p.alpha) == color_with_alpha(c.color, c.alpha) && same_pixels(p.rect, c.rect);
     case DRAW_CHAR:
-        return p.color == c.color && p.ch == c.ch && float_near(p.x, c.x) && float_near(p.y, c.y) &&
-               float_near(p.alpha, c.alpha);
+        return p.ch == c.ch && color_with_alpha(p.color, p.alpha) == color_with_alpha(c.color, c.alpha) &&
+               draw_trunc_px(p.x) == draw_trunc_px(c.x) && draw_trunc_px(p.y) == draw_trunc_px(c.y);
     }
     return false;  // an unknown kind is never equal
 }
@@ -285,16 +313,17 @@ Rect drect_record_bounds(const DrawRecord& r)
         if (!r.surface || !r.surface->pixels)
             return {};
         Rect size = surface_size(r.surface);
-        Rect b = {r.x, r.y, size.w, size.h};
-        return turned(r.angle) ? turned_bounds(b, r.angle) : b;
+        if (turned(r.angle))
+            return turned_bounds({r.x, r.y, size.w, size.h}, r.angle);
+        return {px(draw_round_px(r.x)), px(draw_round_px(r.y)), size.w, size.h};
     }
     case DRAW_FILL:
-        return turned(r.angle) ? turned_bounds(r.rect, r.angle) : r.rect;
+        return turned(r.angle) ? turned_bounds(r.rect, r.angle) : pixel_rect(r.rect);
     case DRAW_OUTLINE:
     case DRAW_BOX:
-        return r.rect;
+        return pixel_rect(r.rect);
     case DRAW_CHAR:
-        return {r.x, r.y, 8, 8};
+        return {px(draw_trunc_px(r.x)), px(draw_trunc_px(r.y)), 8, 8};
     }
     return {};
 }

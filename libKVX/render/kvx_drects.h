@@ -4,15 +4,16 @@
 // The display surface keeps the last frame's picture, so a frame only needs
 // to render its draw records again inside the cells that changed, each
 // record clipped to them (drect_render), and copy those cells to the
-// screen.  The
-// display is divided into a grid of cells (default 8 x 8).  Each frame every
-// cell collects the draw records that touch it; a cell is dirty when that
-// list differs from the copy kept from the previous frame (records are
-// compared by value, never by pixels).  Dirty cells are merged into
-// horizontal runs per row and then runs of equal x and width stacked
-// directly below each other; the result is the list of rectangles to hand
-// to SDL_UpdateRects.  Records that touch no cell (entirely off the
-// display) keep their skip bit and are not rendered at all.
+// screen.  The display is divided into a grid of cells (default 8 x 8).
+// Each frame every cell collects the draw records that touch it; a cell is
+// dirty when that list differs from the copy kept from the previous frame.
+// Records are compared by value, never by pixels, and by the whole pixels
+// they are drawn at, so motion within a pixel dirties nothing.  Dirty cells
+// are merged into horizontal runs per row and then runs of equal x and
+// width stacked directly below each other; the result is the list of
+// rectangles to hand to SDL_UpdateRects.  Records that touch no cell
+// (entirely off the display) keep their skip bit and are not rendered at
+// all.
 //
 // The grid owns its cells and their record lists; drect_init replaces (and
 // releases) the previous grid.  The per-cell lists and the working lists
@@ -82,10 +83,16 @@ uint32_t drect_frame(dyn_array* out);
 // `display` (the caller then renders everything).
 bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Surface* display);
 
-// True when two records look the same on screen (kind, image, position,
-// colour, alpha, character, rectangle and angle; not depth, mode or target).
+// True when two records draw the same pixels: same kind, blend mode, image,
+// angle, character and drawn colour (colour and alpha together), at the
+// same whole pixels (positions and rectangles as they are rounded or, for
+// glyphs, truncated when drawn; a turned record's exact position, within
+// 0.001).  An image's alpha counts only when it blends as a whole.  Depth
+// and target do not count (the order of a cell's records does).
 bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
-// The display pixels a record may cover; empty for an unloaded image.
+// The display pixels a record covers (a turned one with a margin); empty for
+// an unloaded image.
+bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
 Rect drect_record_bounds(const DrawRecord& r);
 
 // Inspection (tests, statistics) --------------------------------------------

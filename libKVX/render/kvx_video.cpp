@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cstdlib>
+#include <filesystem>
 
 #include "clock.h"
 #include "fatal.h"
@@ -35,9 +37,33 @@ Geometry complete_size(Geometry g)
     return g;
 }
 
+// The folder of the kernel's direct rendering devices: a graphics device
+// with a driver of its own shows up there.
+constexpr const char* DRI_DEVICES = "/dev/dri";
+
+bool has_render_device()
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(DRI_DEVICES, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 Surface* screen = &screen_record;
+
+bool video_prefer_renderer()
+{
+    if (std::getenv("SDL_RENDER_DRIVER") || has_render_device())
+        return false;
+    setenv("SDL_RENDER_DRIVER", "software", 0);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 0);
+    return true;
+}
 uint32_t mode_set_time = 0;
 int full_redraw = 0;
 

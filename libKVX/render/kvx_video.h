@@ -29,6 +29,18 @@ constexpr uint32_t MODE_SET_SETTLE_MS = 10000;
 // The window icon's entry in the archive (also tried as a file path).
 constexpr const char* WINDOW_ICON_ENTRY = "gfx/icon.png";
 
+// How the SDL 1.2 layer presents.  It draws the display into a texture of
+// an SDL 2 renderer each present; without a graphics device the default
+// renderer is OpenGL drawn by Mesa on the processor, which costs several
+// milliseconds and tens of megabytes per window for what SDL's software
+// renderer does in a fraction of one.  So when the machine shows no direct
+// rendering device (/dev/dri), the engine asks for the software renderer
+// and a plain window framebuffer; settings the player made in the
+// environment (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) win.  Call
+// before SDL starts its video.  Returns true when it chose the software
+// renderer.
+bool video_prefer_renderer();
+
 // A requested display geometry; 0 means "choose".
 struct Geometry {
     uint16_t width = 0;

@@ -252,8 +252,7 @@ void render_record(const DrawRecord& r)
     case DRAW_IMAGE:
         if (r.surface) {
             if (r.surface->has_alpha)
-                r.surface->alpha = float_is_one(r.alpha) ? 255
-                                                          : static_cast<uint8_t>(std::clamp(r.alpha, 0.0f, 1.0f) * 255);
+                r.surface->alpha = draw_image_alpha(r.alpha);
             surface_blit(r.surface, nullptr, r.target, r.x, r.y, r.angle, draw_record_mode(r));
         }
         return;
@@ -423,10 +422,18 @@ void surface_blit(Surface* s, const Rect* src_rect, Surface* target, float x, fl
             }
         }
     }
-    // Only touch the alpha state when it changes: SDL rebuilds its blit
-    // mapping after every SDL_SetAlpha.
-    if (s->has_alpha && (!(src->flags & SDL_SRCALPHA) || src->format->alpha != s->alpha))
-        SDL_SetAlpha(src, SDL_SRCALPHA, s->alpha);
+    // Blending as a whole at full opacity is a plain copy, and SDL takes its
+    // slowest path for it: blending is on only below 255.  The alpha state
+    // is only touched when it changes, as SDL rebuilds its blit mapping after
+    // every SDL_SetAlpha.
+    if (s->has_alpha) {
+        if (s->alpha == 255) {
+            if (src->flags & SDL_SRCALPHA)
+                SDL_SetAlpha(src, 0, 255);
+        } else if (!(src->flags & SDL_SRCALPHA) || src->format->alpha != s->alpha) {
+            SDL_SetAlpha(src, SDL_SRCALPHA, s->alpha);
+        }
+    }
     Sint16 px = to_i16(round_px(x)), py = to_i16(round_px(y));
     const SDL_Rect* sr = src_rect ? &part : (whole.w ? &whole : nullptr);
     if (mode & DRAW_MODE_ADD) {
@@ -502,6 +509,17 @@ void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color)
         return;
     Rgba c = draw_color(color);
     characterRGBA(dst, to_i16(trunc_px(x)), to_i16(trunc_px(y)), static_cast<char>(ch), c.r, c.g, c.b, c.a);
+}
+
+long long draw_round_px(float v) { return round_px(v); }
+
+long long draw_trunc_px(float v) { return trunc_px(v); }
+
+uint8_t draw_image_alpha(float alpha)
+{
+    if (float_is_one(alpha))
+        return 255;
+    return static_cast<uint8_t>(std::clamp(alpha == alpha ? alpha : 0.0f, 0.0f, 1.0f) * 255);
 }
 
 uint32_t color_with_alpha(uint32_t color, float alpha)

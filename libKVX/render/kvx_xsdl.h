@@ -124,6 +124,19 @@ void blend_box(Rect rect, Surface* target, uint32_t color);
 // The 8 x 8 glyph of ch with its top left at the truncated (x, y).
 void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color);
 
+// Where records land on the display -------------------------------------------
+// What a record draws depends only on these whole-pixel values, so the
+// dirty-rectangle pass compares records by them.
+
+// The pixel a coordinate of an image or rectangle is drawn at: rounded half
+// up.  NaN counts as 0; huge values stop far outside any display.
+long long draw_round_px(float v);
+// The pixel a glyph's coordinate is drawn at: truncated (NaN counts as 0).
+long long draw_trunc_px(float v);
+// The per-surface alpha an image record blits with (images that blend as a
+// whole): 255 when alpha is within 0.001 of 1, else alpha * 255 truncated.
+uint8_t draw_image_alpha(float alpha);
+
 // color unchanged when alpha is within 0.001 of 1, else its alpha byte
 // scaled by alpha (truncated).
 uint32_t color_with_alpha(uint32_t color, float alpha);

@@ -265,9 +265,15 @@ void surface_prepare(Surface* s, int transform)
         // its bits until it reaches its final shape (a colour-keyed one
         // keeps the old path, as its key needs the display format).
         const bool lossy = format_loses_bits(display);
+        // An image that asks for its alpha channel but has no pixel that is
+        // not opaque is drawn the same by a plain copy, the cheapest blit
+        // there is (turning and zooming may still add soft edges, so this is
+        // decided on the final pixels; grey images keep the blended path,
+        // which greys them at full precision).
+        const bool keep_alpha = s->use_alpha_channel && (reshape || grayscale || !surface_is_opaque(s->pixels));
         if (reshape && lossy && !(s->pixels->flags & SDL_SRCCOLORKEY)) {
             replace_pixels(s, to_rgba32(s->pixels));
-        } else if (s->use_alpha_channel) {
+        } else if (keep_alpha) {
             replace_pixels(s, SDL_DisplayFormatAlpha(s->pixels));
             // Kept at 32 bits and blended at drawing time, where the blend
             // truncates to the display: dithered ahead of it.
@@ -280,8 +286,13 @@ void surface_prepare(Surface* s, int transform)
                 surface_dither(s->pixels, display);
             }
             replace_pixels(s, SDL_DisplayFormat(s->pixels));
-            if (s->has_alpha)
+            // Blending is switched on only while it changes something: an
+            // image without an alpha channel that is marked for blending at
+            // full opacity takes SDL's slowest path to copy its pixels.
+            if (s->has_alpha && s->alpha != 255)
                 SDL_SetAlpha(s->pixels, SDL_SRCALPHA, s->alpha);
+            else
+                SDL_SetAlpha(s->pixels, 0, 255);
         }
     }
     if (reshape) {
@@ -303,6 +314,31 @@ void surface_prepare(Surface* s, int transform)
     }
     if (grayscale)
         surface_to_gray(s);
+}
+
+bool surface_is_opaque(SDL_Surface* image)
+{
+    if (!image || (image->flags & SDL_SRCCOLORKEY))
+        return false;
+    const SDL_PixelFormat* f = image->format;
+    if (!f->Amask)
+        return true;
+    if (!image->pixels || (SDL_MUSTLOCK(image) && SDL_LockSurface(image) != 0))
+        return false;
+    bool opaque = true;
+    for (int y = 0; y < image->h && opaque; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+            uint8_t r, g, b, a;
+            pixel_get(image, x, y, &r, &g, &b, &a);
+            if (a != 255) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(image))
+        SDL_UnlockSurface(image);
+    return opaque;
 }
 
 Rect surface_size(const Surface* s)

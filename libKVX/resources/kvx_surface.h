@@ -54,8 +54,9 @@ Surface* surface_add(const char* name, float rotation, float scale_x, float scal
 int surface_load(Surface* s, Wad* wad);
 // Frees the pixels; nothing for null or an unloaded surface.
 void surface_unload(Surface* s);
-// The conversion step of loading: display format (with alpha channel or
-// per-surface alpha), then, when `transform` is set, rotation and zoom by
+// The conversion step of loading: display format (with alpha channel, unless
+// every pixel is opaque, or per-surface alpha, switched on only below 255),
+// then, when `transform` is set, rotation and zoom by
 // the record's values times view_scale, then grey when `grayscale` is set.
 // On a display with fewer than 8 bits per channel (16 bits per pixel) the
 // image is dithered on its way to the display format (surface_dither).
@@ -66,6 +67,10 @@ void surface_prepare(Surface* s, int transform);
 // of banding.  Colours the target shows exactly, and alpha, are unchanged.
 // Nothing for other depths or a target that keeps 8 bits per channel.
 void surface_dither(SDL_Surface* image, const SDL_PixelFormat* target);
+// True when every pixel of the image is opaque: no alpha channel (or one
+// that is 255 everywhere) and no colour key.  A 16- or 32-bit image with an
+// alpha channel is scanned; other depths with one count as not opaque.
+bool surface_is_opaque(SDL_Surface* image);
 // (0, 0, pixel width, pixel height) of the loaded image; all zero for null
 // or an unloaded surface.
 Rect surface_size(const Surface* s);
