@@ -110,6 +110,8 @@ void BM_DrawFrame(benchmark::State& state)
 {
     int depth = static_cast<int>(state.range(0));
     bool drects = state.range(1) != 0;
+    // A grid of grid x grid cells (the fourth argument, 8 when not given).
+    const int grid = state.range(3) > 0 ? static_cast<int>(state.range(3)) : 8;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     video_prefer_renderer();
     engine_settings_reset();
@@ -125,7 +127,7 @@ void BM_DrawFrame(benchmark::State& state)
     g.depth = static_cast<uint8_t>(depth);
     SDL_Surface* display = video_set_mode(g);
     if (drects)
-        drect_init(8, 8, 800, 600);
+        drect_init(grid, grid, 800, 600);
     {
         Scene scene(static_cast<int>(state.range(2)));
         dyn_array rects = {0, 0, 16, nullptr};
@@ -278,10 +280,9 @@ BENCHMARK(BM_FrameBookkeeping)
     ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_DrawFrame)
-    ->ArgNames({"bpp", "drects", "moving%"})
-    ->ArgsProduct({{16, 32}, {0, 1}, {50}})
-    ->Args({32, 1, 5})
-    ->Args({16, 1, 5})
+    ->ArgNames({"bpp", "drects", "moving%", "grid"})
+    ->ArgsProduct({{16, 32}, {0, 1}, {50}, {8}})
+    ->ArgsProduct({{16, 32}, {1}, {5}, {4, 8, 12, 16, 24, 32}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

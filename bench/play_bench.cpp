@@ -30,6 +30,7 @@
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_snd.h"
+#include "kvx_surface.h"
 #include "kvx_video.h"
 #include "movie_library.h"
 #include "scene.h"
@@ -253,7 +254,8 @@ BENCHMARK(BM_PlaySceneFrame)
 //             twinkles), after its opening animation;
 //   screen 1: the busy play scene of BM_PlaySceneFrame.
 // Counters: presented = share of the display presented per frame,
-// rendered = share of frames that changed.
+// rendered = share of frames that changed, image_MB = the pixels of every
+// loaded image.
 void BM_ScreenGrid(benchmark::State& state)
 {
     const int screen_kind = int(state.range(0));
@@ -285,6 +287,14 @@ void BM_ScreenGrid(benchmark::State& state)
             game.score += 3;
         pass(16);
     }
+    // What the loaded images hold (the registry keeps them for the run).
+    double image_bytes = 0;
+    for (uint32_t i = 0; i < surface_registry.count; ++i) {
+        const auto* s = static_cast<const Surface*>(dyn_array_at(&surface_registry, i));
+        if (s->pixels)
+            image_bytes += double(s->pixels->pitch) * s->pixels->h;
+    }
+    state.counters["image_MB"] = image_bytes / (1024.0 * 1024.0);
     const double frames = double(main_loop_frames_drawn() - frames0);
     state.counters["presented"] = double(main_loop_pixels_presented() - pixels0) / (800.0 * 600.0) / frames;
     state.counters["rendered"] = double(main_loop_frames_rendered() - rendered0) / frames;

@@ -281,14 +281,16 @@ TEST_F(GameLoopTest, MoviesReportAndForkThroughTheLoop)
     EXPECT_EQ(movie_reports()->count, 0u);
 }
 
-TEST_F(GameLoopTest, EverySixteenthFrameIsAFullFlip)
+TEST_F(GameLoopTest, EveryTwoSecondsAFrameIsAFullFlip)
 {
     drect_init(8, 8, 800, 600);
     main_loop_begin();
+    // Frames 16 ms apart: the flips come at 2 s and at 4 s of the clock,
+    // whatever the frame rate.
     std::vector<uint32_t> flips_after;
-    for (int frame = 1; frame <= 40; ++frame) {
-        run_passes(1, 1);
-        if (frame == 16 || frame == 17 || frame == 32 || frame == 33 || frame == 40)
+    for (int frame = 1; frame <= 300; ++frame) {
+        run_passes(1, 16);
+        if (frame == 124 || frame == 125 || frame == 249 || frame == 250 || frame == 300)
             flips_after.push_back(main_loop_full_flips());
     }
     EXPECT_EQ(flips_after, (std::vector<uint32_t>{0, 1, 1, 2, 2}));
@@ -373,8 +375,8 @@ TEST_F(GameLoopTest, UnchangedFramesAreNotRendered)
     main_loop_set_sleep(fake_sleep);
     scene_push(scene_new(layer_new_with(nullptr, nullptr, nullptr, nullptr, movie_instance(find_test_movie("Still")))));
     main_loop_begin();
-    run_resting(1000);
-    EXPECT_GE(main_loop_frames_drawn(), MAIN_LOOP_FRAME_RATE - 1);
+    run_resting(2100);
+    EXPECT_GE(main_loop_frames_drawn(), 2 * MAIN_LOOP_FRAME_RATE - 1);
     EXPECT_LE(main_loop_frames_rendered(), 2u) << "only the first frame differs from the last";
     EXPECT_GE(main_loop_full_flips(), 2u) << "the display is still refreshed now and then";
 

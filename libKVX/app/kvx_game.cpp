@@ -22,8 +22,14 @@ int wait_for_events = 0;
 
 namespace {
 
-// Frames in a row presented as rectangle updates before a full flip.
-constexpr uint32_t FLIP_EVERY = 16;
+// With dirty rectangles, the whole frame is still rendered and flipped this
+// often (ms of real_clock), as a repair of anything a cell could have
+// missed.  The SDL 1.2 layer keeps the last picture and shows it again by
+// itself (a covered window is repainted from it, and SDL reports an expose
+// that makes the next frame full anyway), so the repair is rare: each one
+// costs a full render and a full copy into the layer's texture, which at 16
+// frames apart was a third of the idle main menu's drawing.
+constexpr uint32_t FULL_FLIP_EVERY_MS = 2000;
 // Measuring windows of the frame rate, ms.
 constexpr uint32_t FPS_WINDOW = 2500;
 constexpr uint32_t FPS_QUICK_WINDOW = 100;
@@ -35,7 +41,7 @@ struct LoopState {
     int steps_left = 1;
     uint32_t frames_drawn = 0;       // in the current measuring window
     uint32_t fps_window_start = 0;
-    uint32_t frames_since_flip = 0;
+    uint32_t last_full_flip = 0;     // real_clock.now at the last full flip
     int waited = 0;
     int button_seen = 0;             // the last event reading ended on a button change
     bool restarted = false;          // the last pass ended early on a stack change
@@ -135,7 +141,7 @@ void draw_frame()
     // last frame's: the display already shows the cells that did not change,
     // and shows the whole frame when none did.  A frame that will be flipped
     // whole is rendered whole, so anything a cell could miss is repaired.
-    const bool flip_whole = full_redraw || loop.frames_since_flip >= FLIP_EVERY;
+    const bool flip_whole = full_redraw || real_clock.now - loop.last_full_flip >= FULL_FLIP_EVERY_MS;
     const bool changed = !compared || rect_count > 0 || full_redraw;
     if (changed) {
         dyn_array* lists[] = {&draw_list, &overlay_list};
@@ -155,7 +161,7 @@ void draw_frame()
             loop.pixels_presented += static_cast<uint64_t>(display->w) * static_cast<uint64_t>(display->h);
         }
         full_redraw = 0;
-        loop.frames_since_flip = 0;
+        loop.last_full_flip = real_clock.now;
         ++loop.full_flips;
     } else if (drects_enabled) {
         if (display && rect_count > 0) {
@@ -175,7 +181,6 @@ void draw_frame()
         startup_mark("first frame presented");
     ++loop.frames_drawn;
     ++loop.total_frames;
-    ++loop.frames_since_flip;
     loop.steps_left = updates_per_frame;
     clock_tick();
 }
@@ -259,7 +264,6 @@ void main_loop_begin()
 {
     loop.steps_left = 1;
     loop.frames_drawn = 0;
-    loop.frames_since_flip = 0;
     loop.waited = 0;
     loop.button_seen = 0;
     loop.restarted = false;
@@ -269,6 +273,7 @@ void main_loop_begin()
     loop.pixels_presented = 0;
     dyn_array_reset(&loop.rects);
     clock_tick();
+    loop.last_full_flip = real_clock.now;
     loop.fps_window_start = real_clock.now;
     loop.next_pass_at = real_clock.now;
 }

@@ -17,6 +17,7 @@
 // changed (kvx_drects.h), and a frame in which none changed is not rendered
 // at all (the display already shows it), so a screen on which nothing moves
 // costs almost nothing; it still counts as a frame for the frame rate.
+// Every two seconds a frame is rendered and flipped whole all the same.
 // (SDL 1.2 gives no way to wait for the display's refresh, so the rate is a
 // fixed cap.)
 //
