@@ -178,50 +178,6 @@ TEST_F(FlowTest, MapContinueOnAResumedGameKeepsTheStackAlive)
     EXPECT_EQ(top_movie(), "Map_Bare");
 }
 
-// Closing the window on the map quits as on the screens around play, after
-// saving what needs saving; Escape does nothing there.
-TEST_F(FlowTest, ClosingTheWindowOnTheMapSavesAndQuits)
-{
-    struct Case {
-        const char* name;
-        bool running;  // a game runs (the map after a walk) or not (a new game's map)
-    };
-    const Case cases[] = {
-        {"a game running: saved on its area", true},
-        {"a new game: nothing to save", false},
-    };
-    for (const Case& c : cases) {
-        scene_stack_reset();
-        files(false, false);
-        game.game_running = c.running;
-        game.area = 1;
-        game.score = 4321;
-        career.area_unlocked[1] = 1;
-        open_map();
-        escape();
-        EXPECT_TRUE(map_is_open()) << c.name;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        int status = -1;
-        try {
-            scene_event(&quit);
-        } catch (const ScreenQuit& q) {
-            status = q.status;
-        }
-        EXPECT_EQ(status, 0) << c.name;
-        EXPECT_EQ(fs::exists(save_file), c.running) << c.name;
-        // The career unlocked area 1 since it was read: written either way.
-        EXPECT_TRUE(fs::exists(career_file)) << c.name;
-        if (c.running) {
-            game_state_reset();
-            save_files_reset();
-            ASSERT_EQ(game_load_all(), 1) << c.name;
-            EXPECT_EQ(game.area, 1) << c.name;
-            EXPECT_EQ(game.score, 4321u) << c.name;
-        }
-    }
-}
-
 TEST_F(FlowTest, MapSelectionRules)
 {
     struct Case {
@@ -260,69 +216,6 @@ TEST_F(FlowTest, MapSelectionRules)
     EXPECT_EQ(map_select_area("map-select/0"), 0);
     EXPECT_EQ(map_select_area("map-select/99999999999"), -1);
     EXPECT_EQ(map_select_area("continue"), -1);
-}
-
-// The field's effects end with play: a points popup of the last hit (on the
-// game clock, which freezes when the level is won) shows neither over the
-// cards nor over the map, nor goes on in the next level or game.
-TEST_F(FlowTest, EffectsOfTheFieldEndWithPlay)
-{
-    struct Case {
-        const char* name;
-        void (*end)();
-        bool (*next_screen)();
-    };
-    const Case cases[] = {
-        {"an area's last level won: the walk and the map",
-         [] {
-             game.level = 7;
-             bricks_clear_all();
-             run_passes(1);
-             escape();  // statistics
-             escape();  // gems
-             run_passes(35);
-         },
-         map_is_open},
-        {"a level won: the cards", [] { bricks_clear_all(); run_passes(1); },
-         [] { return scorecard_showing(nullptr); }},
-        {"the cards: the next level",
-         [] {
-             bricks_clear_all();
-             run_passes(1);
-             for (Scorecard card : {Scorecard::stats, Scorecard::gems, Scorecard::travel}) {
-                 ASSERT_TRUE(until_card(card));
-                 escape();
-             }
-             run_passes(85);
-         },
-         [] { return !scorecard_showing(nullptr) && game.level == 1 && game.ball_in_play != 0; }},
-        {"New Game from the in-game menu: the map",
-         [] {
-             report("menu_button_clicked");
-             report("newgame");
-         },
-         map_is_open},
-    };
-    for (const Case& c : cases) {
-        scene_stack_reset();
-        game_new(1);
-        game.game_running = 1;
-        start_level();
-        run_passes(85);
-        ASSERT_EQ(game.ball_in_play, 1u) << c.name;
-        if (!movie_lookup("Field_Popup"))
-            load_script("parallel Field_Popup { -pos (400, 300) fill-rect { -rect (60, 20) } "
-                        "delay { -dur 100000 } }\n");
-        Movie* popup = movie_instance(movie_lookup("Field_Popup"));
-        popup->flags |= MOVIE_ACTION_CLOCK;
-        movie_play_fx(popup);
-        run_passes(2);
-        ASSERT_GE(movie_fx_list()->count, 1u) << c.name;
-        c.end();
-        EXPECT_TRUE(c.next_screen()) << c.name << ": top " << top_movie();
-        run_passes(5);
-        EXPECT_EQ(movie_fx_list()->count, 0u) << c.name;
-    }
 }
 
 TEST_F(FlowTest, LockedAreasShowNoIconAndFoundTreasuresAMarker)

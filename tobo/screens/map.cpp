@@ -100,14 +100,6 @@ void effects_update(MovieClock* clock)
 
 void effects_draw(Surface* target) { movie_list_draw(movie_fx_list(), target); }
 
-// Closing the window quits as on the screens around play: what needs saving
-// is saved first.  Keys do nothing here.
-void map_event(Layer*, const SDL_Event* ev)
-{
-    if (ev->type == SDL_QUIT)
-        game_methods->request_quit();
-}
-
 void map_update(Layer* self, MovieClock* clock)
 {
     auto* map = static_cast<MapScreen*>(self->state);
@@ -264,7 +256,7 @@ void open_map()
     Movie* island = movie_instance(require_movie(MAP_MOVIE));
     auto* map = new MapScreen;
     map->entry_area = game.area;
-    Layer* layer = layer_new_with(map_event, map_update, map_draw, map_reports, island);
+    Layer* layer = layer_new_with(nullptr, map_update, map_draw, map_reports, island);
     layer->state = map;
     layer->free_state = map_state_free;
     scene_push(scene_new(layer));

@@ -12,8 +12,7 @@
 // level; another area starts at its first level with the game's score and
 // lives.  A new game choosing area 0 sees the story first.  "continue" leaves
 // the map for the main menu; while no game runs it also removes an old play
-// scene, so no field is left running without a game.  Closing the window
-// saves what needs saving and quits; keys do nothing.
+// scene, so no field is left running without a game.
 //
 // After an area's last level, map_travel plays the walk to the next area
 // ("Map_Anim_<from>_<to>", which reports "map-anim-done"), unlocks it, saves
