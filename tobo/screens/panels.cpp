@@ -1,5 +1,7 @@
 #include "screens/panels.h"
 
+#include <vector>
+
 #include "kvx_game.h"
 #include "kvx_game_methods.h"
 #include "kvx_movie_play.h"
@@ -241,13 +243,19 @@ void collection_reports(Layer* self, dyn_array* reports)
 
 void show_collection(const char* scene_movie, const char* item_format, std::span<const uint32_t> found)
 {
-    Movie* group = movie_new_parallel(0, 0, 0, nullptr);
+    // Every movie is found before anything is made, so a missing one ends
+    // the game without a half-built screen.
+    Movie* scene = require_movie(scene_movie);
+    std::vector<Movie*> items;
     for (size_t i = 0; i < found.size(); ++i)
         if (found[i])
-            movie_add_child(group, movie_instance(require_movie_f(item_format, int(i))));
+            items.push_back(require_movie_f(item_format, int(i)));
+    Movie* group = movie_new_parallel(0, 0, 0, nullptr);
+    for (Movie* item : items)
+        movie_add_child(group, movie_instance(item));
     movie_start(group, &real_clock);
     Layer* layer = layer_new_with(collection_event, collection_update, collection_draw, collection_reports,
-                                  movie_instance(require_movie(scene_movie)));
+                                  movie_instance(scene));
     layer->state = group;
     layer->free_state = collection_free;
     scene_push(scene_new(layer));

@@ -77,13 +77,14 @@ Movie* start_instance(Movie* m)
 
 Movie* start_named(const char* name) { return start_instance(movie_instance(require_movie(name))); }
 
-Movie* thumbnail() { return movie_instance(require_movie_f(SC_THUMB_FORMAT, int(game.area))); }
-
-// A travel panel with the area's thumbnail in its "SCTHUMB" slot.
+// A travel panel with the area's thumbnail in its "SCTHUMB" slot. Both are
+// found before either is made, so a missing one leaves nothing half-built.
 Movie* with_thumbnail(const char* name)
 {
-    Movie* m = movie_instance(require_movie(name));
-    movie_set_cargo(m, SC_THUMB_SLOT, thumbnail());
+    Movie* panel = require_movie(name);
+    Movie* thumb = require_movie_f(SC_THUMB_FORMAT, int(game.area));
+    Movie* m = movie_instance(panel);
+    movie_set_cargo(m, SC_THUMB_SLOT, movie_instance(thumb));
     return m;
 }
 
@@ -97,8 +98,9 @@ Movie* card_panel_new(Scorecard card, int phase)
     if (phase != 1)
         return with_thumbnail(name);
     // At rest: the card and the step of the level path just walked.
-    return movie_new_parallel(0, 0, 0, with_thumbnail(name),
-                              movie_instance(require_movie_f(SC_TRAVEL_STEP_FORMAT, int(game.level))), nullptr);
+    Movie* step = require_movie_f(SC_TRAVEL_STEP_FORMAT, int(game.level));
+    Movie* panel = with_thumbnail(name);
+    return movie_new_parallel(0, 0, 0, panel, movie_instance(step), nullptr);
 }
 
 void card_set_panel(CardScreen* c, int phase)
