@@ -110,8 +110,10 @@ void BM_DrawFrame(benchmark::State& state)
 {
     int depth = static_cast<int>(state.range(0));
     bool drects = state.range(1) != 0;
-    // A grid of grid x grid cells (the fourth argument, 8 when not given).
-    const int grid = state.range(3) > 0 ? static_cast<int>(state.range(3)) : 8;
+    // A grid of cols x rows cells (the fourth and fifth arguments; 8 x 8
+    // when not given, cols x cols when only cols is).
+    const int cols = state.range(3) > 0 ? static_cast<int>(state.range(3)) : 8;
+    const int rows = state.range(4) > 0 ? static_cast<int>(state.range(4)) : cols;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     video_prefer_renderer();
     engine_settings_reset();
@@ -127,7 +129,7 @@ void BM_DrawFrame(benchmark::State& state)
     g.depth = static_cast<uint8_t>(depth);
     SDL_Surface* display = video_set_mode(g);
     if (drects)
-        drect_init(grid, grid, 800, 600);
+        drect_init(cols, rows, 800, 600);
     {
         Scene scene(static_cast<int>(state.range(2)));
         dyn_array rects = {0, 0, 16, nullptr};
@@ -279,10 +281,23 @@ BENCHMARK(BM_FrameBookkeeping)
     ->ArgsProduct({{0, 1}, {50, 5}})
     ->Unit(benchmark::kMicrosecond);
 
+// Grids: square ones (their cells are not square on 800 x 600, and 12, 24
+// and 32 leave a strip of pixels in no cell), and grids that divide
+// 800 x 600 exactly into square cells of 50, 40, 32 x 30, 25 and 20 pixels.
 BENCHMARK(BM_DrawFrame)
-    ->ArgNames({"bpp", "drects", "moving%", "grid"})
-    ->ArgsProduct({{16, 32}, {0, 1}, {50}, {8}})
-    ->ArgsProduct({{16, 32}, {1}, {5}, {4, 8, 12, 16, 24, 32}})
+    ->ArgNames({"bpp", "drects", "moving%", "cols", "rows"})
+    ->ArgsProduct({{16, 32}, {0, 1}, {50}, {8}, {8}})
+    ->ArgsProduct({{16, 32}, {1}, {5}, {4, 8, 12, 16, 24, 32}, {0}})
+    ->Args({16, 1, 5, 16, 12})
+    ->Args({32, 1, 5, 16, 12})
+    ->Args({16, 1, 5, 20, 15})
+    ->Args({32, 1, 5, 20, 15})
+    ->Args({16, 1, 5, 25, 20})
+    ->Args({32, 1, 5, 25, 20})
+    ->Args({16, 1, 5, 32, 24})
+    ->Args({32, 1, 5, 32, 24})
+    ->Args({16, 1, 5, 40, 30})
+    ->Args({32, 1, 5, 40, 30})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,8 +59,9 @@ uint32_t fake_ticks() { return fake_now; }
 struct World {
     FILE* file = nullptr;
 
-    // A display of `depth` bits with a grid of grid x grid cells.
-    bool open(bool drects, std::string* error, int depth = 32, int grid = 8)
+    // A display of `depth` bits with a grid of grid x rows cells (grid x
+    // grid when rows is 0).
+    bool open(bool drects, std::string* error, int depth = 32, int grid = 8, int rows = 0)
     {
         // SDL's dummy driver unless told otherwise (SDL_VIDEODRIVER=x11 under
         // xvfb-run shows what presenting to a real display costs).
@@ -86,7 +87,7 @@ struct World {
         }
         video_set_mode_keep(0, 800, 600, depth);
         if (drects)
-            drect_init(grid, grid, 800, 600);
+            drect_init(grid, rows > 0 ? rows : grid, 800, 600);
         movie_library_parse_wad(the_wad);
         movie_index_names();
         if (!movie_resolve_all(&movie_library, movie_lookup)) {
@@ -247,7 +248,7 @@ BENCHMARK(BM_PlaySceneFrame)
 
 // What a frame costs on average, and how much of the display it presents,
 // on the game's own screens at its default 16 bits per pixel, for grids of
-// grid x grid cells (0: no dirty rectangles, a full render and flip every
+// grid x rows cells (grid x grid when rows is 0; grid 0: no dirty rectangles, a full render and flip every
 // frame).  One iteration is one pass of the main loop 16 ms after the last
 // (a drawn frame, rendered and presented only when something changed).
 //   screen 0: the idle main menu (clouds drifting, the title bobbing,
@@ -260,9 +261,10 @@ void BM_ScreenGrid(benchmark::State& state)
 {
     const int screen_kind = int(state.range(0));
     const int grid = int(state.range(1));
+    const int rows = int(state.range(2));
     World world;
     std::string error;
-    if (!world.open(grid > 0, &error, 16, grid)) {
+    if (!world.open(grid > 0, &error, 16, grid, rows)) {
         state.SkipWithError(error.c_str());
         world.close();
         return;
@@ -302,8 +304,12 @@ void BM_ScreenGrid(benchmark::State& state)
     levels_load_all();
 }
 BENCHMARK(BM_ScreenGrid)
-    ->ArgNames({"screen", "grid"})
-    ->ArgsProduct({{0, 1}, {0, 4, 8, 12, 16, 24, 32}})
+    ->ArgNames({"screen", "grid", "rows"})
+    ->ArgsProduct({{0, 1}, {0, 4, 8, 12, 16, 24, 32}, {0}})
+    ->ArgsProduct({{0, 1}, {16}, {12}})
+    ->ArgsProduct({{0, 1}, {20}, {15}})
+    ->ArgsProduct({{0, 1}, {25}, {20}})
+    ->ArgsProduct({{0, 1}, {32}, {24}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

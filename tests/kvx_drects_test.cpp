@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -379,13 +380,16 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
     // Two displays fed the same frames: one renders everything every
     // frame, the other only what changed after the first.  Whole steps and
     // steps of a fraction of a pixel (where most frames move nothing by a
-    // whole pixel, and the comparison must still miss nothing).
+    // whole pixel, and the comparison must still miss nothing), on the
+    // old 8 x 8 grid, the default grid and a grid of many small cells.
+    const int grids[][2] = {{8, 8}, {EngineSettings{}.drect_cols, EngineSettings{}.drect_rows}, {40, 30}};
+    for (const auto& grid : grids)
     for (const float step : {1.0f, 0.35f})
     for (int t = 0; t < 9; ++t) {
-        drect_init(8, 8, 800, 600);
+        drect_init(grid[0], grid[1], 800, 600);
         for (int k = 0; k <= t; ++k)
             render_frame(&full.rec, step * static_cast<float>(k), false);
-        drect_init(8, 8, 800, 600);
+        drect_init(grid[0], grid[1], 800, 600);
         for (int k = 0; k <= t; ++k)
             render_frame(&part.rec, step * static_cast<float>(k), k > 0);
         const SDL_Surface* a = full.rec.pixels;
@@ -396,12 +400,34 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
                 const auto pa = static_cast<const uint32_t*>(a->pixels)[y * a->pitch / 4 + x];
                 const auto pb = static_cast<const uint32_t*>(b->pixels)[y * b->pitch / 4 + x];
                 if (pa != pb) {
-                    ADD_FAILURE() << "step " << step << ", frame " << t << ": pixel (" << x << ", " << y << ") " << std::hex << pa
+                    ADD_FAILURE() << "grid " << grid[0] << "x" << grid[1] << ", step " << step << ", frame " << t << ": pixel (" << x << ", " << y << ") " << std::hex << pa
                                   << " != " << pb;
                     ++differ;
                 }
             }
     }
+    // Rectangles of the caller's own (not the grid's last ones) are each
+    // tested against every record: two halves give the full render too.
+    drect_init(EngineSettings{}.drect_cols, EngineSettings{}.drect_rows, 800, 600);
+    render_frame(&full.rec, 2.5f, false);
+    render_frame(&part.rec, 2.5f, false);
+    SDL_FillRect(part.rec.pixels, nullptr, 0);
+    dyn_array halves = {0, 0, 16, nullptr};
+    for (SDL_Rect h : {SDL_Rect{0, 0, 400, 600}, SDL_Rect{400, 0, 400, 600}})
+        dyn_array_push_rec(&halves, &h, sizeof h);
+    {
+        dyn_array* lists[] = {&draw_list, &overlay_list};
+        for (uint32_t i = 0; i < draw_list.count; ++i)
+            dyn_array_rec<DrawRecord>(&draw_list, i)->flags &= ~DRAW_FLAG_SKIP;
+        for (uint32_t i = 0; i < overlay_list.count; ++i)
+            dyn_array_rec<DrawRecord>(&overlay_list, i)->flags &= ~DRAW_FLAG_SKIP;
+        ASSERT_TRUE(drect_render(lists, &halves, &part.rec));
+    }
+    dyn_array_clear(&halves);
+    EXPECT_EQ(std::memcmp(full.rec.pixels->pixels, part.rec.pixels->pixels,
+                          static_cast<size_t>(full.rec.pixels->pitch) * 600), 0)
+        << "two halves of the caller's own";
+
     // Records for another target than the display: the caller renders all.
     Image other(10, 10);
     draw_lists_clear();

@@ -89,12 +89,12 @@ struct ArgsCase {
 TEST_F(GameMethodsTest, OptionParser)
 {
     const ArgsCase cases[] = {
-        {{"-geom", "1024x768"}, 1024, 768, 0, 1, 8, 8, 1},
-        {{"-geom", "800x600x32"}, 800, 600, 32, 1, 8, 8, 1},
-        {{"-geom", "01000x600x0x10"}, 512, 600, 16, 1, 8, 8, 1},  // prefixes choose the base
+        {{"-geom", "1024x768"}, 1024, 768, 0, 1, 32, 24, 1},
+        {{"-geom", "800x600x32"}, 800, 600, 32, 1, 32, 24, 1},
+        {{"-geom", "01000x600x0x10"}, 512, 600, 16, 1, 32, 24, 1},  // prefixes choose the base
         {{"-U", "4", "3"}, 800, 600, 0, 1, 4, 3, 1},
         {{"-U", "4", "3", "-u"}, 800, 600, 0, 0, 4, 3, 1},
-        {{"-w", "bogus", "-f", "-w"}, 800, 600, 0, 1, 8, 8, 0},
+        {{"-w", "bogus", "-f", "-w"}, 800, 600, 0, 1, 32, 24, 0},
     };
     for (const ArgsCase& c : cases) {
         engine_settings_reset();

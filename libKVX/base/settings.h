@@ -12,8 +12,12 @@ struct EngineSettings {
     int parachute = 1;             // 0: SDL without its crash parachute ("-P")
     int full_flip = 1;             // 0: no full flips while dirty rectangles are off ("-F")
     int drects_enabled = 1;        // dirty-rectangle presentation ("-U"/"-u")
-    int drect_cols = 8;            // dirty-rectangle grid ("-U" C R)
-    int drect_rows = 8;
+    // Dirty-rectangle grid ("-U" C R).  32 x 24 divides both window sizes
+    // exactly (cells of 25 x 25 pixels at 800 x 600, 32 x 32 at 1024 x 768)
+    // and cost least of the grids measured on the game's screens
+    // (bench/play_bench BM_ScreenGrid, bench/draw_bench BM_DrawFrame).
+    int drect_cols = 32;
+    int drect_rows = 24;
     int noaudio = 0;               // no audio device for the whole run ("-A", a failed start)
     int audio_open = 0;            // the mixer is open
     float music_volume = 0.75f;    // 0..1; preferences

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kvx_surface.h"
 #include "kvx_xsdl.h"
@@ -24,6 +25,14 @@ struct DrectState {
     DrectCell** cells = nullptr;  // rows arrays of cols cells
     dyn_array row_runs = {0, 0, 16, nullptr};      // Rect records
     dyn_array merged_rects = {0, 0, 16, nullptr};  // Rect records
+    // The last drect_collect's rectangles as it appended them, and for each
+    // cell (row by row) the index of the one it lies in, or -1 when clean:
+    // drect_render draws each record only into the rectangles of the cells
+    // it covers instead of testing it against every rectangle.
+    std::vector<SDL_Rect> collected;
+    std::vector<int> cell_owner;
+    std::vector<int> run_rect;       // row run -> its merged rectangle
+    std::vector<uint32_t> rect_seen;  // per rectangle: the last record drawn into it
 };
 DrectState drect;
 
@@ -97,25 +106,40 @@ void release_grid()
     pool_free(drect.cells);
     drect.cells = nullptr;
     drect.cols = drect.rows = 0;
+    drect.collected.clear();
+    drect.cell_owner.clear();
 }
 
 // The column (row) holding position v given in cells, kept inside 0..n-1.
 int cell_index(float v, int n) { return static_cast<int>(std::clamp(std::floor(v), 0.0f, static_cast<float>(n - 1))); }
 
+// The columns j0..j1 and rows i0..i1 of the cells that bounds `b` can
+// overlap (the exact test is rect_overlap's); false for empty or
+// non-finite bounds.
+struct CellRange {
+    int j0, j1, i0, i1;
+};
+bool cell_range(Rect b, CellRange* out)
+{
+    if (!(b.w > 0 && b.h > 0) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) ||
+        !std::isfinite(b.h))
+        return false;
+    const DrectCell& first = drect.cells[0][0];
+    out->j0 = cell_index(b.x / first.w, drect.cols);
+    out->j1 = cell_index((b.x + b.w) / first.w, drect.cols);
+    out->i0 = cell_index(b.y / first.h, drect.rows);
+    out->i1 = cell_index((b.y + b.h) / first.h, drect.rows);
+    return true;
+}
+
 // Assigns one record to every cell its bounds overlap.
 void assign(DrawRecord* r)
 {
     Rect b = drect_record_bounds(*r);
-    if (!(b.w > 0 && b.h > 0) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) ||
-        !std::isfinite(b.h))
+    CellRange cr;
+    if (!cell_range(b, &cr))
         return;
-    const DrectCell& first = drect.cells[0][0];
-    // Only the cells in the bounds' column and row range can overlap; the
-    // exact test is rect_overlap's.
-    int j0 = cell_index(b.x / first.w, drect.cols);
-    int j1 = cell_index((b.x + b.w) / first.w, drect.cols);
-    int i0 = cell_index(b.y / first.h, drect.rows);
-    int i1 = cell_index((b.y + b.h) / first.h, drect.rows);
+    const auto [j0, j1, i0, i1] = cr;
     for (int i = i0; i <= i1; ++i) {
         for (int j = j0; j <= j1; ++j) {
             DrectCell& c = drect.cells[i][j];
@@ -123,6 +147,53 @@ void assign(DrawRecord* r)
                 dyn_array_push(&c.cur_records, r);
         }
     }
+}
+
+bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+
+// True when `rects` holds exactly the last drect_collect's rectangles.
+bool are_collected(const dyn_array* rects)
+{
+    if (!drect.cells || rects->count != drect.collected.size())
+        return false;
+    for (uint32_t i = 0; i < rects->count; ++i)
+        if (!same_rect(*dyn_array_rec<SDL_Rect>(rects, i), drect.collected[i]))
+            return false;
+    return true;
+}
+
+// Draws one record into every rectangle of `rects` that its bounds meet,
+// each time clipped to the rectangle; with `mapped`, only the rectangles of
+// the cells the bounds cover are looked at.
+void render_record(const DrawRecord& r, const dyn_array* rects, SDL_Surface* pixels, bool mapped, uint32_t serial)
+{
+    const Rect b = drect_record_bounds(r);
+    auto draw_into = [&](const SDL_Rect& area) {
+        const Rect box{static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
+                       static_cast<float>(area.h)};
+        if (!rect_overlap(b, box))
+            return;
+        SDL_Rect clip = area;
+        SDL_SetClipRect(pixels, &clip);
+        draw_record_render(r);
+    };
+    if (!mapped) {
+        for (uint32_t i = 0; i < rects->count; ++i)
+            draw_into(*dyn_array_rec<SDL_Rect>(rects, i));
+        return;
+    }
+    CellRange cr;
+    if (!cell_range(b, &cr))
+        return;
+    for (int i = cr.i0; i <= cr.i1; ++i)
+        for (int j = cr.j0; j <= cr.j1; ++j) {
+            const int m = drect.cell_owner[static_cast<size_t>(i) * static_cast<size_t>(drect.cols) +
+                                          static_cast<size_t>(j)];
+            if (m < 0 || drect.rect_seen[static_cast<size_t>(m)] == serial)
+                continue;
+            drect.rect_seen[static_cast<size_t>(m)] = serial;
+            draw_into(drect.collected[static_cast<size_t>(m)]);
+        }
 }
 
 }  // namespace
@@ -185,7 +256,9 @@ void drect_collect(dyn_array* out)
             cur_at(c, k)->flags &= ~DRAW_FLAG_SKIP;
     });
 
-    // Runs of dirty cells along each row.
+    // Runs of dirty cells along each row; each cell notes its run.
+    const size_t cell_count = static_cast<size_t>(drect.rows) * static_cast<size_t>(drect.cols);
+    drect.cell_owner.assign(cell_count, -1);
     dyn_array_reset(&drect.row_runs);
     for (int i = 0; i < drect.rows; ++i) {
         bool left_dirty = false;
@@ -199,6 +272,8 @@ void drect_collect(dyn_array* out)
                     Rect r = cell_rect(c);
                     dyn_array_push_rec(&drect.row_runs, &r, sizeof r);
                 }
+                drect.cell_owner[static_cast<size_t>(i) * static_cast<size_t>(drect.cols) + static_cast<size_t>(j)] =
+                    static_cast<int>(drect.row_runs.count - 1);
             }
             left_dirty = c.dirty;
         }
@@ -206,27 +281,41 @@ void drect_collect(dyn_array* out)
 
     // Runs of equal x and width stacked directly below each other.
     dyn_array_reset(&drect.merged_rects);
+    drect.run_rect.assign(drect.row_runs.count, -1);
     for (uint32_t k = 0; k < drect.row_runs.count; ++k) {
         const Rect& r = *dyn_array_rec<Rect>(&drect.row_runs, k);
         Rect* below = nullptr;
-        for (uint32_t m = 0; m < drect.merged_rects.count && !below; ++m) {
+        uint32_t m = 0;
+        for (; m < drect.merged_rects.count; ++m) {
             Rect* q = dyn_array_rec<Rect>(&drect.merged_rects, m);
-            if (q->x == r.x && q->w == r.w && q->y + q->h == r.y)
+            if (q->x == r.x && q->w == r.w && q->y + q->h == r.y) {
                 below = q;
+                break;
+            }
         }
         if (below)
             below->h += r.h;
         else
             dyn_array_push_rec(&drect.merged_rects, &r, sizeof r);
+        drect.run_rect[k] = static_cast<int>(m);
     }
+    for (int& m : drect.cell_owner)
+        if (m >= 0)
+            m = drect.run_rect[static_cast<size_t>(m)];
 
+    drect.collected.clear();
     for (uint32_t k = 0; k < drect.merged_rects.count; ++k) {
         ScreenRect s = rect_round(*dyn_array_rec<Rect>(&drect.merged_rects, k));
         SDL_Rect u = {s.x, s.y, static_cast<Uint16>(s.w), static_cast<Uint16>(s.h)};
         dyn_array_push_rec(out, &u, sizeof u);
+        drect.collected.push_back(u);
     }
 
+    // A clean cell's kept records draw the same pixels as this frame's:
+    // only dirty cells take a new copy.
     each_cell([](DrectCell& c) {
+        if (!c.dirty)
+            return;
         dyn_array_reset(&c.prev_records);
         for (uint32_t k = 0; k < c.cur_records.count; ++k)
             dyn_array_push_rec(&c.prev_records, cur_at(c, k), sizeof(DrawRecord));
@@ -256,20 +345,21 @@ bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Sur
             if (!(r.flags & DRAW_FLAG_SKIP) && r.target != display)
                 return false;
         }
+    // The rectangles never overlap, so drawing record by record, each into
+    // every rectangle it meets, puts the same records in the same order on
+    // every pixel as drawing rectangle by rectangle would.
+    const bool mapped = are_collected(rects);
+    if (mapped)
+        drect.rect_seen.assign(drect.collected.size(), 0);
     SDL_Rect whole;
     SDL_GetClipRect(pixels, &whole);
-    for (uint32_t i = 0; i < rects->count; ++i) {
-        SDL_Rect area = *dyn_array_rec<SDL_Rect>(rects, i);
-        const Rect box{static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w),
-                       static_cast<float>(area.h)};
-        SDL_SetClipRect(pixels, &area);
-        for (const dyn_array* list : lists)
-            for (uint32_t k = 0; k < list->count; ++k) {
-                const DrawRecord& r = *dyn_array_rec<DrawRecord>(list, k);
-                if (!(r.flags & DRAW_FLAG_SKIP) && rect_overlap(drect_record_bounds(r), box))
-                    draw_record_render(r);
-            }
-    }
+    uint32_t serial = 0;
+    for (const dyn_array* list : lists)
+        for (uint32_t k = 0; k < list->count; ++k) {
+            const DrawRecord& r = *dyn_array_rec<DrawRecord>(list, k);
+            if (!(r.flags & DRAW_FLAG_SKIP))
+                render_record(r, rects, pixels, mapped, ++serial);
+        }
     SDL_SetClipRect(pixels, &whole);
     return true;
 }

@@ -4,7 +4,7 @@
 // The display surface keeps the last frame's picture, so a frame only needs
 // to render its draw records again inside the cells that changed, each
 // record clipped to them (drect_render), and copy those cells to the
-// screen.  The display is divided into a grid of cells (default 8 x 8).
+// screen.  The display is divided into a grid of cells (default 32 x 24).
 // Each frame every cell collects the draw records that touch it; a cell is
 // dirty when that list differs from the copy kept from the previous frame.
 // Records are compared by value, never by pixels, and by the whole pixels
@@ -67,7 +67,8 @@ void drect_begin();
 void drect_mark_list(dyn_array* list);
 // Decides which cells are dirty, clears the skip bit of every record that
 // touched a cell, appends the merged update rectangles to `out` (SDL_Rect
-// records) and keeps this frame's records for the next comparison.
+// records) and keeps each dirty cell's records of this frame for the next
+// comparison (a clean cell's kept records draw the same pixels).
 void drect_collect(dyn_array* out);
 // The whole pass for one frame over draw_list and overlay_list (call after
 // draw_list_sort and before rendering): empties `out`, begins, marks both
@@ -77,7 +78,9 @@ uint32_t drect_frame(dyn_array* out);
 // Renders the records of the lists (in list order, skipped ones left out)
 // inside each rectangle of `rects` (SDL_Rect records from drect_frame, which
 // never overlap), each record clipped to the rectangle and drawn only where
-// its bounds meet it.  Inside the rectangles the pixels come out exactly as
+// its bounds meet it.  Rectangles just returned by drect_frame are found
+// through the grid's cells, so a record is only tested against the
+// rectangles of the cells it covers.  Inside the rectangles the pixels come out exactly as
 // a full render's; outside them the display keeps what it showed.  Returns
 // false, rendering nothing, when a record draws on another target than
 // `display` (the caller then renders everything).
@@ -92,7 +95,6 @@ bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Sur
 bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
 // The display pixels a record covers (a turned one with a margin); empty for
 // an unloaded image.
-bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
 Rect drect_record_bounds(const DrawRecord& r);
 
 // Inspection (tests, statistics) --------------------------------------------

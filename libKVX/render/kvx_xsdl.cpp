@@ -18,11 +18,11 @@ namespace {
 
 constexpr float PI = 3.14159265358979f;
 constexpr int AVERAGE_MAX_SAMPLES = 64;
-// Positions are computed in 64 bits from values clamped to this, and
+// Positions are computed in 64 bits from values clamped to
+// DRAW_COORD_LIMIT (kvx_xsdl.h), and
 // coordinates handed to SDL's and SDL_gfx's 16-bit rectangles are clamped
 // to PIXEL_LIMIT: far enough outside any display to stay invisible, near
 // enough that x + w never wraps.
-constexpr float COORD_LIMIT = 1e15f;
 constexpr long long PIXEL_LIMIT = 30000;
 
 // Order of kinds at equal depth (drawn first = farther back): backgrounds,
@@ -57,19 +57,9 @@ Rgba draw_color(uint32_t color) { return unpack(grayscale ? gray_color(color) : 
 
 // Rounds half up like rect_round, without its overflow: NaN counts as 0
 // and huge values stop at the coordinate limit.
-long long round_px(float v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<long long>(std::floor(std::clamp(v, -COORD_LIMIT, COORD_LIMIT) + 0.5f));
-}
+long long round_px(float v) { return draw_round_px(v); }
 
-long long trunc_px(float v)
-{
-    if (!(v == v))
-        return 0;
-    return static_cast<long long>(std::clamp(v, -COORD_LIMIT, COORD_LIMIT));
-}
+long long trunc_px(float v) { return draw_trunc_px(v); }
 
 Sint16 to_i16(long long v) { return static_cast<Sint16>(std::clamp(v, -PIXEL_LIMIT, PIXEL_LIMIT)); }
 
@@ -510,10 +500,6 @@ void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color)
     Rgba c = draw_color(color);
     characterRGBA(dst, to_i16(trunc_px(x)), to_i16(trunc_px(y)), static_cast<char>(ch), c.r, c.g, c.b, c.a);
 }
-
-long long draw_round_px(float v) { return round_px(v); }
-
-long long draw_trunc_px(float v) { return trunc_px(v); }
 
 uint8_t draw_image_alpha(float alpha)
 {

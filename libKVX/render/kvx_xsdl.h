@@ -18,6 +18,8 @@
 // Every colour is turned grey first while `grayscale` is set.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "dyn_array.h"
@@ -130,9 +132,21 @@ void draw_glyph(uint8_t ch, float x, float y, Surface* target, uint32_t color);
 
 // The pixel a coordinate of an image or rectangle is drawn at: rounded half
 // up.  NaN counts as 0; huge values stop far outside any display.
-long long draw_round_px(float v);
+// (Inline: the dirty-rectangle pass compares every record by them.)
+constexpr float DRAW_COORD_LIMIT = 1e15f;
+inline long long draw_round_px(float v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<long long>(std::floor(std::clamp(v, -DRAW_COORD_LIMIT, DRAW_COORD_LIMIT) + 0.5f));
+}
 // The pixel a glyph's coordinate is drawn at: truncated (NaN counts as 0).
-long long draw_trunc_px(float v);
+inline long long draw_trunc_px(float v)
+{
+    if (!(v == v))
+        return 0;
+    return static_cast<long long>(std::clamp(v, -DRAW_COORD_LIMIT, DRAW_COORD_LIMIT));
+}
 // The per-surface alpha an image record blits with (images that blend as a
 // whole): 255 when alpha is within 0.001 of 1, else alpha * 255 truncated.
 uint8_t draw_image_alpha(float alpha);
