@@ -792,6 +792,46 @@ TEST_F(DataScripts, BrickPicturesHaveOnePerHitAtTheBrickSize)
         expect_brick_pictures(p.id, p.w, p.h, p.nhits);
 }
 
+// The plain coloured bricks' looks: every size up to 3 x 3 cells at every
+// crack level, each the brick's colour in fill-rects under a picture of the
+// brick's exact size placed by its top-left corner; and no plain brick of a
+// level is larger, so none falls back to the bare frame.
+TEST_F(DataScripts, PlainBricksHaveALookForEverySizeTheLevelsUse)
+{
+    for (unsigned w = 1; w <= 3; ++w) {
+        for (unsigned h = 1; h <= 3; ++h) {
+            for (unsigned level = 0; level <= 3; ++level) {
+                char name[32];
+                std::snprintf(name, sizeof name, "Brick_Plain_%ux%u_%u", w, h, level);
+                Movie* m = movie_index_get(name);
+                ASSERT_NE(m, nullptr) << name;
+                EXPECT_NE(movie_find_by_kind(m, MovieKind::fill_rect), nullptr) << name << " shows no colour";
+                auto* d = movie_if<MovieDisplay>(movie_find_by_kind(m, MovieKind::display));
+                ASSERT_NE(d, nullptr) << name;
+                EXPECT_TRUE(d->topleft) << name;
+                bool ok = false;
+                std::vector<uint8_t> png = read_entry(d->image, &ok);
+                ASSERT_TRUE(ok) << name << ": " << d->image;
+                uint32_t pw = 0, ph = 0;
+                ASSERT_TRUE(png_size(png, &pw, &ph)) << d->image;
+                EXPECT_EQ(pw, w * 25 - 1) << name;
+                EXPECT_EQ(ph, h * 25 - 1) << name;
+            }
+        }
+    }
+    Wad* saved = the_wad;
+    the_wad = wad_;
+    levels_load_all();
+    the_wad = saved;
+    for (int a = 0; a < LEVEL_AREAS; ++a)
+        for (int l = 0; l < LEVEL_LEVELS; ++l)
+            for (const brick_def& d : level_table[a][l].cells)
+                if (!d.owner && !brick_def_is_empty(d) && d.movie_id == 0)
+                    EXPECT_TRUE(d.width <= 3 && d.height <= 3)
+                        << "level " << a << "_" << l << ": a plain brick of " << unsigned{d.width} << " x "
+                        << unsigned{d.height} << " cells has no look";
+}
+
 // Every picture the palette offers a level designer is drawn for every hit
 // at the size the palette gives it.
 TEST_F(DataScripts, EveryPalettePictureIsDrawnAtItsPaletteSize)

@@ -199,6 +199,77 @@ TEST_F(BrickTest, APlainBrickIsItsColourInABlackFrame)
     SDL_UnlockSurface(s);
 }
 
+TEST(PlainCrackLevel, CracksAsThePictureBricksDo)
+{
+    struct Case {
+        unsigned hits, nhits, level;
+    };
+    const Case cases[] = {
+        {0, 1, 0}, {0, 2, 0}, {1, 2, 2},  {0, 3, 0},  {1, 3, 1}, {2, 3, 3},
+        {1, 4, 1}, {2, 4, 2}, {3, 4, 3}, {1, 9, 1}, {5, 9, 3}, {200, 255, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plain_crack_level(c.hits, c.nhits), c.level) << c.hits << " of " << c.nhits;
+}
+
+// With the plain looks in the archive a plain brick is an instance of the
+// look of its size and crack level, every fill-rect in its colour, in place
+// at its cell's top-left corner; a size without a look keeps the bare frame.
+TEST_F(BrickTest, APlainBrickWearsTheLookOfItsSizeAndCracks)
+{
+    open_display();
+    video_set_mode_keep(0, 800, 600, 32);  // exact colours
+    std::string looks;
+    for (const char* look : {"1x1_0", "1x1_1", "1x1_3", "2x1_0"})
+        looks += std::string("parallel Brick_Plain_") + look +
+                 " { fill-rect { -pos (2, 2) -rect (20, 20) -topleft true } }\n";
+    load_script(looks);
+    put(0, 0, GREEN, 1, 1, 3);
+    put(2, 0, 0xFF8000FF, 2, 1, 1);
+    put(5, 0, GREEN, 4, 1, 1);
+    spawn();
+    brick* b = brick_at(0, 0);
+    EXPECT_EQ(picture_name(b), "Brick_Plain_1x1_0");
+    EXPECT_EQ(picture_name(brick_at(2, 0)), "Brick_Plain_2x1_0");
+    EXPECT_EQ(picture_name(brick_at(5, 0)), "");  // the bare look: no size 4 x 1
+    EXPECT_FLOAT_EQ(b->movie->pos.x, 9);
+    EXPECT_FLOAT_EQ(b->movie->pos.y, 10);
+
+    update_at(game_clock.now + 1500);  // past the appear cascade
+    fill_rect(Rect{0, 0, 800, 600}, screen, 0x0000FFFF, 0);
+    draw_lists_clear();
+    bricks_draw(screen);
+    draw_list_sort(&draw_list);
+    draw_list_render(&draw_list);
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    const Probe probes[] = {
+        {20, 20, 0x00FF00}, {10, 11, 0x0000FF},   // the colour; the look keeps the corner clear
+        {70, 20, 0xFF8000}, {135, 10, 0x000000},  // the second look; the bare frame
+    };
+    SDL_Surface* s = screen->pixels;
+    ASSERT_EQ(SDL_LockSurface(s), 0);
+    for (const Probe& p : probes) {
+        uint8_t r, g, bl, a;
+        pixel_get(s, p.x, p.y, &r, &g, &bl, &a);
+        EXPECT_EQ(uint32_t(r) << 16 | uint32_t(g) << 8 | bl, p.rgb) << p.x << "," << p.y;
+    }
+    SDL_UnlockSurface(s);
+
+    // Hit by hit it cracks, in place, keeping its colour.
+    brick_hit(b, 20, 20, 0, -1, 1);
+    EXPECT_EQ(picture_name(b), "Brick_Plain_1x1_1");
+    brick_hit(b, 20, 20, 0, -1, 1);
+    EXPECT_EQ(picture_name(b), "Brick_Plain_1x1_3");
+    EXPECT_FLOAT_EQ(b->movie->pos.x, 9);
+    auto* fill = movie_if<MovieFillRect>(movie_find_by_kind(b->movie, MovieKind::fill_rect));
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->color, GREEN);
+    EXPECT_EQ(heard(), (std::vector<std::string>{"crack", "crack"}));
+}
+
 TEST_F(BrickTest, APictureBrickShowsThePictureOfItsHitCount)
 {
     put(3, 3, 0, 1, 1, 3, 7);

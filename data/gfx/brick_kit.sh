@@ -20,6 +20,10 @@
 # solid bricks: the kit binds the drawing in a bolted iron frame, the one
 # look every area's unbreakable brick shares.
 #
+# A family that sets kit_chips=0 before kit_start gets no chips at level 3
+# (for pictures drawn over something else, where a bite out of the picture
+# would show what lies under it rather than the backdrop).
+#
 # The cracks are grown from a seed taken from the brick's name, so each
 # brick cracks its own way and a picture is the same at every build:
 #   level 1  one crack from the edge, a third of the way in
@@ -37,6 +41,7 @@
 
 kit_start() {
   kit_dir=$1
+  kit_chips=${kit_chips:-1}
   shift
   if [ "${1:-}" = --list ]; then
     kit_mode=list
@@ -89,13 +94,13 @@ brick() {
       printf '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="%d" height="%d">\n' "$pw" "$ph"
       kit_defs "$level"
       awk -v W="$pw" -v H="$ph" -v shape="$shape" -v level="$level" -v seed="$seed" \
-          -v ink="$ink" -v own_clip="$own_clip" -v part=defs -f "$kit_awk"
-      if [ "$level" -eq 3 ]; then printf '<g mask="url(#kchips)">\n'; else printf '<g>\n'; fi
+          -v ink="$ink" -v own_clip="$own_clip" -v chips="$kit_chips" -v part=defs -f "$kit_awk"
+      if [ "$level" -eq 3 ] && [ "$kit_chips" = 1 ]; then printf '<g mask="url(#kchips)">\n'; else printf '<g>\n'; fi
       printf '%s\n' "$body"
       printf '</g>\n'
       [ "$shape" = iron ] && kit_iron_frame "$pw" "$ph"
       awk -v W="$pw" -v H="$ph" -v shape="$shape" -v level="$level" -v seed="$seed" \
-          -v ink="$ink" -v own_clip="$own_clip" -v part=cracks -f "$kit_awk"
+          -v ink="$ink" -v own_clip="$own_clip" -v chips="$kit_chips" -v part=cracks -f "$kit_awk"
       printf '</svg>\n'
     } > "$svg"
     rsvg-convert "$svg" -o "$kit_out/$(kit_picture_name "$name" "$frames" "$f")"
@@ -262,7 +267,7 @@ BEGIN {
 
   # Chips at level 3: triangles bitten out of the edge.
   nchips = 0
-  if (level >= 3) {
+  if (level >= 3 && chips) {
     nchips = size < 30 ? 2 : 3
     for (c = 0; c < nchips; c++) {
       edge_point(c == 0 ? t0 + 0.04 : c == 1 ? t1 - 0.05 : t2 + 0.5)

@@ -23,6 +23,15 @@ int clearing = 0;
 
 namespace {
 
+// The look of a plain brick: "Brick_Plain_WxH_L" for a brick of W x H cells
+// at crack level L (0 whole .. 3 nearly broken), a movie whose fill-rects take
+// the brick's colour and whose pictures (outline, shine, shading, cracks)
+// keep their own.  Bricks larger than the looks drawn, or an archive without
+// them, get the bare look: the colour in a black frame.
+constexpr int PLAIN_LOOK_CELLS = 3;
+constexpr int PLAIN_LOOK_LEVELS = 4;
+Movie* plain_looks[PLAIN_LOOK_CELLS][PLAIN_LOOK_CELLS][PLAIN_LOOK_LEVELS];
+
 constexpr uint32_t FRAME_COLOUR = 0x000000FF;  // the plain brick's 2-pixel frame
 constexpr int FRAME_WIDTH = 2;
 constexpr int PICTURE_DEBRIS_PIECES = 4;
@@ -150,6 +159,26 @@ void set_fill_colour(Movie* m, void* colour)
     movie_as<MovieFillRect>(m)->color = *static_cast<uint32_t*>(colour);
 }
 
+// The plain look of def after `hits` hits, null when there is none.
+Movie* plain_look(const brick_def& def, unsigned hits)
+{
+    if (def.width < 1 || def.width > PLAIN_LOOK_CELLS || def.height < 1 || def.height > PLAIN_LOOK_CELLS)
+        return nullptr;
+    unsigned level = plain_crack_level(hits, def.nhits);
+    Movie*& slot = plain_looks[def.width - 1][def.height - 1][level];
+    if (slot)
+        return slot;
+    char name[32];
+    std::snprintf(name, sizeof name, "Brick_Plain_%ux%u_%u", unsigned(def.width), unsigned(def.height), level);
+    Movie* tmpl = game_methods->find_movie(name);
+    if (!tmpl)
+        return nullptr;
+    if (!movie_load_resources(tmpl, the_wad))
+        FATAL("Failed to load movie \"%s\".", name);
+    slot = tmpl;
+    return tmpl;
+}
+
 // One debris piece of movie `name` in `colour` at (x, y), handed to the
 // engine's effect list.
 void debris_piece(const char* name, uint32_t colour, float x, float y)
@@ -186,9 +215,21 @@ int16_t brick_depth(int col, int row) { return int16_t((-24 * row - col - 25) * 
 
 // Pictures ------------------------------------------------------------------------
 
+unsigned plain_crack_level(unsigned hits, unsigned nhits)
+{
+    if (hits == 0)
+        return 0;
+    if (nhits <= 2)
+        return 2;
+    if (nhits == 3)
+        return hits == 1 ? 1 : 3;
+    return std::min(hits, 3u);
+}
+
 void bricks_init()
 {
     std::fill(&brick_movies[0][0], &brick_movies[0][0] + BRICK_PICTURES * BRICK_PICTURE_HITS, nullptr);
+    std::fill(&plain_looks[0][0][0], &plain_looks[0][0][0] + sizeof plain_looks / sizeof(Movie*), nullptr);
     clearing = 0;
     for (int col = 0; col < LEVEL_COLS; ++col) {
         for (int row = 0; row < LEVEL_ROWS; ++row) {
@@ -227,6 +268,10 @@ Movie* brick_make_movie(const brick_def& def, const brick* b)
             m->pos0 = m->pos = {float(n.x), float(n.y)};
             m = movie_new_box(1, m);
         }
+    } else if (Movie* look = plain_look(def, b->hits)) {
+        m = movie_instance(look);
+        uint32_t colour = def.rgba;
+        movie_visit_kind(m, MovieKind::fill_rect, set_fill_colour, &colour);
     } else {
         float w = def.width * CELL_SIZE - 1;
         float h = def.height * CELL_SIZE - 1;
@@ -312,8 +357,8 @@ void brick_refresh_movie(brick* b)
     if (!present(b))
         return;
     const brick_def& def = *brick_def_of(b);
-    if (def.movie_id == 0)
-        return;  // a plain brick looks the same at every hit count
+    if (def.movie_id == 0 && !plain_look(def, b->hits))
+        return;  // the bare plain look is the same at every hit count
     Vec2 pos = b->movie->pos;
     movie_free(b->movie);
     b->movie = brick_make_movie(def, b);

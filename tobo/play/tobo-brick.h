@@ -80,6 +80,11 @@ void bricks_init();
 // The template "B%03u%u" for a picture and hit count, with its images
 // loaded; cached.  Fatal when the movie does not exist.
 Movie* brick_movie(uint16_t movie_id, unsigned hits);
+// How cracked a plain brick of nhits hits looks after `hits` of them: 0
+// whole, 1..3 ever more cracked, as the picture bricks crack (a brick of two
+// hits shows level 2 after its first, of three levels 1 and 3, of four or
+// more levels 1, 2 and 3).
+unsigned plain_crack_level(unsigned hits, unsigned nhits);
 // A new movie for the live cell b showing def (the picture for b's hit count,
 // or the framed colour), placed at rest; the caller owns it.
 Movie* brick_make_movie(const brick_def& def, const brick* b);
