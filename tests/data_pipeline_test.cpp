@@ -95,6 +95,29 @@ bool png_size(const std::vector<uint8_t>& b, uint32_t* w, uint32_t* h)
     return true;
 }
 
+// What in a PNG would differ from one build to the next: a tIME chunk, or a
+// text chunk whose keyword is a date (ImageMagick writes "date:create" and
+// "date:modify" unless told not to).  Empty when there is none.
+std::string png_build_stamp(const std::vector<uint8_t>& b)
+{
+    for (size_t at = 8; at + 12 <= b.size();) {
+        uint32_t len = be32(b.data() + at);
+        std::string type(reinterpret_cast<const char*>(b.data() + at + 4), 4);
+        if (len > b.size() - at - 12)
+            break;
+        if (type == "tIME")
+            return type;
+        if (type == "tEXt" || type == "zTXt" || type == "iTXt") {
+            std::string keyword(reinterpret_cast<const char*>(b.data() + at + 8), std::min<size_t>(len, 79));
+            keyword = keyword.c_str();
+            if (keyword.rfind("date", 0) == 0 || keyword.rfind("Creation Time", 0) == 0)
+                return type + " " + keyword;
+        }
+        at += 12 + size_t{len};
+    }
+    return "";
+}
+
 // The format chunk of a RIFF WAVE file, and whether its data chunk lies
 // inside the file.
 struct WavInfo {
@@ -204,6 +227,18 @@ TEST_F(DataWad, EveryImageIsAPng)
         ASSERT_TRUE(ok) << name;
         EXPECT_TRUE(png_size(bytes, &w, &h)) << name;
         EXPECT_TRUE(w > 0 && h > 0 && w <= 2048 && h <= 2048) << name << ": " << w << "x" << h;
+    }
+}
+
+// A fresh build gives the same archive byte for byte: no picture carries
+// the time it was drawn.
+TEST_F(DataWad, ImagesCarryNoBuildTime)
+{
+    for (const std::string& name : names_matching("\\.png$")) {
+        bool ok = false;
+        std::vector<uint8_t> bytes = read_entry(name.c_str(), &ok);
+        ASSERT_TRUE(ok) << name;
+        EXPECT_EQ(png_build_stamp(bytes), "") << name;
     }
 }
 
@@ -823,13 +858,17 @@ TEST_F(DataScripts, PlainBricksHaveALookForEverySizeTheLevelsUse)
     the_wad = wad_;
     levels_load_all();
     the_wad = saved;
-    for (int a = 0; a < LEVEL_AREAS; ++a)
-        for (int l = 0; l < LEVEL_LEVELS; ++l)
-            for (const brick_def& d : level_table[a][l].cells)
-                if (!d.owner && !brick_def_is_empty(d) && d.movie_id == 0)
+    for (int a = 0; a < LEVEL_AREAS; ++a) {
+        for (int l = 0; l < LEVEL_LEVELS; ++l) {
+            for (const brick_def& d : level_table[a][l].cells) {
+                if (!d.owner && !brick_def_is_empty(d) && d.movie_id == 0) {
                     EXPECT_TRUE(d.width <= 3 && d.height <= 3)
                         << "level " << a << "_" << l << ": a plain brick of " << unsigned{d.width} << " x "
                         << unsigned{d.height} << " cells has no look";
+                }
+            }
+        }
+    }
 }
 
 // Every picture the palette offers a level designer is drawn for every hit

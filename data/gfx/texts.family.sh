@@ -62,5 +62,6 @@ for t in "${texts[@]}"; do
 SVG
   rsvg-convert "$tmp/t.svg" -o "$tmp/t.png"
   # Cut to the word and its halo (the canvas above was generous).
-  convert "$tmp/t.png" -trim +repage -bordercolor none -border 2 "$outdir/$name.png"
+  convert "$tmp/t.png" -trim +repage -bordercolor none -border 2 -define png:exclude-chunks=date,time \
+    "$outdir/$name.png"
 done
