@@ -364,6 +364,57 @@ TEST_F(GameLoopTest, RestAfterAStackChangeIsNone)
     EXPECT_LE(rest, 1000 / MAIN_LOOP_FRAME_RATE + 1);
 }
 
+// A calm scene left alone draws at its own rate once CALM_AFTER_MS have
+// passed without input or a stack change; an input event cuts a calm rest
+// short within one full-rate pass and brings the full rate back at once.
+TEST_F(GameLoopTest, CalmSceneLeftAloneRestsAtItsOwnRate)
+{
+    open_display(800, 600);
+    main_loop_set_sleep(fake_sleep);
+    Scene* calm = scene_new(counting_layer());
+    calm->calm_frame_rate = 20;
+    scene_push(calm);
+    main_loop_begin();
+    const uint32_t full_rest = 1000 / MAIN_LOOP_FRAME_RATE + 1;
+
+    run_resting(CALM_AFTER_MS - 100);
+    EXPECT_EQ(main_loop_calm_rate(), 0) << "a screen that has just opened runs at the full rate";
+    EXPECT_NEAR(static_cast<int>(main_loop_frames_drawn()), static_cast<int>(MAIN_LOOP_FRAME_RATE) * 19 / 10, 2);
+    run_resting(200);
+    EXPECT_EQ(main_loop_calm_rate(), 20);
+    uint32_t frames = main_loop_frames_drawn();
+    run_resting(1000);
+    EXPECT_NEAR(static_cast<int>(main_loop_frames_drawn() - frames), 20, 1);
+    EXPECT_EQ(counts.updates, counts.draws);
+
+    // Input during a calm rest ends it after one full-rate slice.
+    main_loop_pass();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 10;
+    motion.motion.y = 10;
+    push_event(motion);
+    EXPECT_LE(main_loop_rest(), full_rest);
+    main_loop_pass();  // reads the event
+    EXPECT_EQ(main_loop_calm_rate(), 0);
+    frames = main_loop_frames_drawn();
+    run_resting(1000);
+    EXPECT_NEAR(static_cast<int>(main_loop_frames_drawn() - frames), static_cast<int>(MAIN_LOOP_FRAME_RATE), 1);
+
+    // A scene without a calm rate over it keeps the full rate; back on the
+    // calm scene the full rate holds again for CALM_AFTER_MS.
+    run_resting(CALM_AFTER_MS);
+    EXPECT_EQ(main_loop_calm_rate(), 20);
+    scene_push(scene_new(counting_layer()));
+    run_resting(CALM_AFTER_MS + 500);
+    EXPECT_EQ(main_loop_calm_rate(), 0);
+    scene_pop();
+    run_resting(100);
+    EXPECT_EQ(main_loop_calm_rate(), 0);
+    run_resting(CALM_AFTER_MS);
+    EXPECT_EQ(main_loop_calm_rate(), 20);
+}
+
 // A frame that shows what the last one showed is counted but not rendered;
 // a screen with something moving renders every frame.
 TEST_F(GameLoopTest, UnchangedFramesAreNotRendered)

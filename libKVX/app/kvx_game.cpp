@@ -1,5 +1,6 @@
 #include "kvx_game.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -45,6 +46,8 @@ struct LoopState {
     int waited = 0;
     int button_seen = 0;             // the last event reading ended on a button change
     bool restarted = false;          // the last pass ended early on a stack change
+    uint32_t last_activity = 0;      // real_clock.now of the last event read or stack change
+    const Scene* last_top = nullptr; // the top scene at the last pass
     double next_pass_at = 0;         // ms of the tick source when the next pass is due
     dyn_array rects;                 // SDL_Rect records of the current frame
     uint32_t total_frames = 0;       // statistics and tests
@@ -213,6 +216,7 @@ void read_events()
             loop.waited = 0;
             return;
         }
+        loop.last_activity = real_clock.now;
         switch (ev.type) {
         case SDL_VIDEOEXPOSE:
             full_redraw = 1;
@@ -248,6 +252,34 @@ void read_events()
     }
 }
 
+// A new top scene counts as activity (as does every pass the stack
+// restarted): a screen that has just opened plays its entrance at the full
+// rate.
+void note_stack_change()
+{
+    const Scene* top = scene_top();
+    if (top != loop.last_top) {
+        loop.last_top = top;
+        loop.last_activity = real_clock.now;
+    }
+}
+
+// True when an event waits in SDL's queue (after reading the system's).
+bool event_waiting()
+{
+    SDL_PumpEvents();
+    SDL_Event ev;
+    return SDL_PeepEvents(&ev, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0;
+}
+
+void rest_for(uint32_t ms)
+{
+    if (loop_sleep)
+        loop_sleep(ms);
+    else
+        SDL_Delay(ms);
+}
+
 // The element whose place and start decide a reap: what the movie plays,
 // or the movie itself when its references lead nowhere.
 Movie* reap_subject(Movie* m)
@@ -267,6 +299,7 @@ void main_loop_begin()
     loop.waited = 0;
     loop.button_seen = 0;
     loop.restarted = false;
+    loop.last_top = nullptr;
     loop.total_frames = 0;
     loop.rendered_frames = 0;
     loop.full_flips = 0;
@@ -276,6 +309,7 @@ void main_loop_begin()
     loop.last_full_flip = real_clock.now;
     loop.fps_window_start = real_clock.now;
     loop.next_pass_at = real_clock.now;
+    loop.last_activity = real_clock.now;
 }
 
 void main_loop_pass()
@@ -292,16 +326,21 @@ void main_loop_pass()
         movie_list_update(movie_forked_list(), &real_clock);
         movie_list_reap(movie_forked_list());
         loop.steps_left -= 1;
-        if (changed)
+        if (changed) {
+            loop.last_activity = real_clock.now;
             return;
+        }
         clock_tick();
     }
     // 2. Reports.
     const int handled = scene_reports(movie_reports());
     movie_reports_clear();
-    if (handled)
+    if (handled) {
+        loop.last_activity = real_clock.now;
         return;
+    }
     loop.restarted = false;
+    note_stack_change();
     clock_tick();
     // 3. Draw.
     if (loop.steps_left <= 0)
@@ -312,12 +351,24 @@ void main_loop_pass()
     read_events();
 }
 
+int main_loop_calm_rate()
+{
+    const Scene* top = scene_top();
+    if (!top || top->calm_frame_rate <= 0 || top->calm_frame_rate >= static_cast<int>(MAIN_LOOP_FRAME_RATE))
+        return 0;
+    if (top != loop.last_top || real_clock.now - loop.last_activity < CALM_AFTER_MS)
+        return 0;
+    return top->calm_frame_rate;
+}
+
 uint32_t main_loop_rest()
 {
     if (loop.restarted)
         return 0;
     const int16_t per_frame = updates_per_frame > 0 ? updates_per_frame : 1;
-    const double period = 1000.0 / (static_cast<double>(MAIN_LOOP_FRAME_RATE) * per_frame);
+    const int calm = main_loop_calm_rate();
+    const double full_period = 1000.0 / (static_cast<double>(MAIN_LOOP_FRAME_RATE) * per_frame);
+    const double period = calm ? 1000.0 / (static_cast<double>(calm) * per_frame) : full_period;
     const double now = clock_ticks();
     loop.next_pass_at += period;
     // Behind by more than a pass (a slow frame, a stall): no burst of
@@ -329,11 +380,24 @@ uint32_t main_loop_rest()
     const auto ms = static_cast<uint32_t>(loop.next_pass_at - now + 0.5);
     if (ms == 0)
         return 0;
-    if (loop_sleep)
-        loop_sleep(ms);
-    else
-        SDL_Delay(ms);
-    return ms;
+    if (!calm) {
+        rest_for(ms);
+        return ms;
+    }
+    // A calm rest: slices of one full-rate pass, the queue looked at after
+    // each; input cuts the rest short and the pace starts again from now.
+    const auto slice = static_cast<uint32_t>(full_period + 0.5);
+    uint32_t slept = 0;
+    while (slept < ms) {
+        const uint32_t part = std::min(slice, ms - slept);
+        rest_for(part);
+        slept += part;
+        if (slept < ms && event_waiting()) {
+            loop.next_pass_at = clock_ticks();
+            break;
+        }
+    }
+    return slept;
 }
 
 void main_loop_set_sleep(void (*sleep)(uint32_t ms)) { loop_sleep = sleep; }

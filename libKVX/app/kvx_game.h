@@ -56,6 +56,9 @@ extern int wait_for_events;  // block for events (the window lacks focus)
 // Frames drawn a second at most: a steady pace no player can tell from
 // faster, a fraction of what a loop that never rests would draw.
 constexpr uint32_t MAIN_LOOP_FRAME_RATE = 60;
+// How long (ms of real_clock) the player and the scene stack must have been
+// quiet before the top scene's calm_frame_rate (scene.h) applies.
+constexpr uint32_t CALM_AFTER_MS = 2000;
 
 // Enters the loop (passes and rests); never returns in the running program.
 void main_loop();
@@ -68,8 +71,17 @@ void main_loop_pass();
 // Sleeps until the next pass is due: at once after a pass that the scene
 // stack restarted, otherwise 1000 / (MAIN_LOOP_FRAME_RATE *
 // updates_per_frame) ms after the previous pass was due (a loop that fell
-// behind starts counting again from now).  Returns the ms slept.
+// behind starts counting again from now).  While the top scene is calm
+// (main_loop_calm_rate) the rate is its calm_frame_rate instead, and the
+// rest is taken in slices of one full-rate pass, each followed by a look
+// at the event queue: an input event ends the rest at once, so the player
+// is answered as quickly as at the full rate.  Returns the ms slept.
 uint32_t main_loop_rest();
+// The frames a second the loop is held to now: the top scene's
+// calm_frame_rate when it has one and nothing came from the player and
+// the scene stack did not change for CALM_AFTER_MS, else 0 (the full
+// rate).
+int main_loop_calm_rate();
 // Replaces the sleep of main_loop_rest (null restores SDL_Delay).  A test's
 // sleep advances its own clock instead.
 void main_loop_set_sleep(void (*sleep)(uint32_t ms));

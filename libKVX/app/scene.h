@@ -59,6 +59,14 @@ struct Scene {
     // the pointer), so a panel slides over a live screen that it dims with
     // a veil of its own.
     bool over_below = false;
+    // Frames a second at most while the player leaves this scene alone
+    // (0: the loop's full rate).  For a screen whose only motion without
+    // the player is slow and cosmetic (drifting clouds, a bobbing title):
+    // once nothing has come from the player and the stack has not changed
+    // for CALM_AFTER_MS, the loop draws at most this many frames a second,
+    // so that the slow changes share frames and fewer are presented; the
+    // first input event returns the full rate at once (main_loop_rest).
+    int16_t calm_frame_rate = 0;
 };
 
 // The depth the records of a scene under a panel move to: behind anything

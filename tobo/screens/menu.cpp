@@ -21,6 +21,10 @@
 
 namespace {
 
+// Frames a second of the main menu while the player leaves it alone: its
+// slowest-changing motion needs no more (scene.h, calm_frame_rate).
+constexpr int16_t MENU_CALM_FRAME_RATE = 20;
+
 // A fresh game from area 0, level 0 (the career stays as it is).
 bool cmd_newgame(Layer*, const MovieReportRecord*)
 {
@@ -150,7 +154,12 @@ void show_main_menu()
     Movie* menu = movie_instance(require_movie(MAIN_MENU_MOVIE));
     if (auto* b = movie_if<MovieMouseAction>(screen_element(menu, MAIN_MENU_NEWGAME_BUTTON)))
         b->variant = game.game_running ? 1 : 0;
-    scene_push(scene_new(layer_new_with(menu_event, menu_update, nullptr, menu_reports, menu)));
+    Scene* scene = scene_new(layer_new_with(menu_event, menu_update, nullptr, menu_reports, menu));
+    // Left alone, the menu only drifts its clouds, bobs its title and
+    // twinkles (none faster than 25 pixels a second): fewer frames show it
+    // just as well.
+    scene->calm_frame_rate = MENU_CALM_FRAME_RATE;
+    scene_push(scene);
     play_music(movie_instance(require_movie(MENU_MUSIC_MOVIE)));
 }
 
