@@ -6,13 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "fatal.h"
+#include "platform.h"
 #include "movie_text.h"
 #include "pool.h"
 
+#include "files/prefs.h"
 #include "files/save.h"
 #include "play_fixture.h"
 #include "screens/map.h"
@@ -113,16 +125,13 @@ TEST_F(FlowTest, StartUpAndResumeTable)
     };
     const Case cases[] = {
         {"no career: the menu", false, false, "", 1, "Main_Menu", false, 0, 0},
-        {"career, no save: the prompt", false, true, "", 1, "Resume_Game", false, 0, 0},
         {"career and save: the prompt", true, true, "", 1, "Resume_Game", true, 2, 5},
         {"yes: the map on the saved area", true, true, "yes", 1, "Map_Bare", true, 2, 5},
-        {"yes without a save: the map on area 0", false, true, "yes", 1, "Map_Bare", false, 0, 0},
         {"no: the menu, the game forgotten", true, true, "no", 1, "Main_Menu", false, 0, 0},
         {"Escape is no", true, true, "esc", 1, "Main_Menu", false, 0, 0},
-        // A valid save with a damaged career: no prompt, but "Back to Game".
-        {"damaged career: the menu", true, false, "", 1, "Main_Menu", true, 2, 5},
-        // Mended dead end: "Back to Game" without a play field opens the map.
-        {"damaged career, Back to Game: the map", true, false, "backtogame", 1, "Map_Bare", true, 2, 5},
+        // A valid save with a damaged career: the game can still be resumed.
+        {"damaged career: the prompt", true, false, "", 1, "Resume_Game", true, 2, 5},
+        {"damaged career, yes: the map", true, false, "yes", 1, "Map_Bare", true, 2, 5},
     };
     for (const Case& c : cases) {
         scene_stack_reset();
@@ -143,6 +152,92 @@ TEST_F(FlowTest, StartUpAndResumeTable)
         // Nothing here writes a file.
         EXPECT_EQ(fs::exists(save_file), c.save) << c.name;
     }
+}
+
+// Mended: "Welcome Back!" asks to resume only when there is a game to
+// resume.  A career alone (however it was made), or a save that cannot be
+// played on, leads to the main menu, where the career still opens its areas
+// to a new game.
+TEST_F(FlowTest, TheResumePromptOnlyWithAGameToResume)
+{
+    auto save_bytes = [this](uint8_t area, bool running) {
+        game_state_reset();
+        game.game_running = running;
+        game.area = area;
+        game.score = 4321;
+        EXPECT_EQ(game_state_write(save_file.c_str()), 1);
+        std::string bytes = test_read_file(save_file);
+        game_state_reset();
+        return bytes;
+    };
+    auto career_bytes = [this](bool reserved_set) {
+        career = career_record{};
+        career.area_unlocked[2] = 1;
+        EXPECT_EQ(career_write(career_file.c_str()), 1);
+        std::string bytes = test_read_file(career_file);
+        if (reserved_set)
+            bytes[248] = 1;  // a hand-made "saved game" flag past the flags
+        save_files_reset();
+        return bytes;
+    };
+    const std::string good = save_bytes(3, true);
+    std::string old_version = good;
+    old_version[4] = 13;
+    const std::string finished = save_bytes(3, false);
+    const std::string out_of_range = save_bytes(LEVEL_AREAS, true);
+    const std::string career_ok = career_bytes(false);
+    const std::string career_flagged = career_bytes(true);
+
+    struct Case {
+        const char* name;
+        const std::string* save;  // null: no file; &folder: a folder in its place
+        const std::string* career;
+        bool prompt;
+    };
+    const std::string folder;
+    const std::string empty;
+    const std::string short_save = good.substr(0, GAME_STATE_FILE_SIZE - 1);
+    const Case cases[] = {
+        {"nothing", nullptr, nullptr, false},
+        {"a valid career, no save", nullptr, &career_ok, false},
+        {"a career with a set byte past its flags, no save", nullptr, &career_flagged, false},
+        {"a career and an empty save", &empty, &career_ok, false},
+        {"a career and a save one byte short", &short_save, &career_ok, false},
+        {"a career and a save of another version", &old_version, &career_ok, false},
+        {"a career and the save of a finished game", &finished, &career_ok, false},
+        {"a career and a damaged save (area 15)", &out_of_range, &career_ok, false},
+        {"a career and a save that cannot be read (a folder)", &folder, &career_ok, false},
+        {"a career and a save", &good, &career_ok, true},
+        {"a flagged career and a save", &good, &career_flagged, true},
+        {"a save without a career", &good, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        fs::remove_all(save_file);
+        fs::remove(career_file);
+        if (c.save == &folder) {
+            fs::create_directories(save_file);
+        } else if (c.save) {
+            ASSERT_TRUE(test_write_file(save_file, *c.save)) << c.name;
+        }
+        if (c.career) {
+            ASSERT_TRUE(test_write_file(career_file, *c.career)) << c.name;
+        }
+        game_state_reset();
+        save_files_reset();
+        flow_start();
+        EXPECT_EQ(scene_depth(), 1) << c.name;
+        EXPECT_EQ(top_movie(), c.prompt ? "Resume_Game" : "Main_Menu") << c.name;
+        EXPECT_EQ(game.game_running != 0, c.prompt) << c.name;
+        EXPECT_EQ(game.area, c.prompt ? 3 : 0) << c.name;
+        // The career is read either way: its areas stay open.
+        EXPECT_EQ(career.area_unlocked[2] != 0, c.career != nullptr) << c.name;
+        if (!c.prompt) {
+            EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup(".mm_newgame")))->variant, 0)
+                << c.name << ": the menu offers a game to go back to";
+        }
+    }
+    fs::remove_all(save_file);
 }
 
 // Mended dead end: the map's "continue" without a game removes the old play
@@ -176,6 +271,71 @@ TEST_F(FlowTest, MapContinueOnAResumedGameKeepsTheStackAlive)
     EXPECT_EQ(movie_as<MovieMouseAction>(movie_instance(movie_lookup(".mm_newgame")))->variant, 1);
     report("backtogame");
     EXPECT_EQ(top_movie(), "Map_Bare");
+}
+
+// The program's end in these tests: a throw where the process would exit,
+// without the engine's shut-down (which would take the physics world from
+// under the next case).  The exit status itself is the program test's below.
+int program_ends = 0;
+[[noreturn]] void end_program_here()
+{
+    ++program_ends;
+    throw ScreenQuit{0};
+}
+
+// Closing the window on the map, or during the walk to the next area, quits
+// as on the screens around play, after saving what needs saving (the walk
+// first arrives: the area reached is kept); Escape does nothing there.
+TEST_F(FlowTest, ClosingTheWindowOnTheMapSavesAndQuits)
+{
+    struct Case {
+        const char* name;
+        bool running;  // a game runs (the map after a walk) or not (a new game's map)
+        bool walk;     // closed during the walk from area 1 to area 2
+        int area;      // the saved game's area
+    };
+    const Case cases[] = {
+        {"a game running: saved on its area", true, false, 1},
+        {"a new game: nothing to save", false, false, 0},
+        {"the walk: saved on the area reached", true, true, 2},
+    };
+    tobo_methods.exit_game = end_program_here;
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        files(false, false);
+        game.game_running = c.running;
+        game.area = 1;
+        game.level = c.walk ? 7 : 0;
+        game.score = 4321;
+        career.area_unlocked[1] = 1;
+        if (c.walk)
+            map_travel(1);
+        else
+            open_map();
+        escape();
+        EXPECT_TRUE(c.walk ? map_travel_showing() : map_is_open()) << c.name;
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        program_ends = 0;
+        try {
+            scene_event(&quit);
+        } catch (const ScreenQuit&) {
+        }
+        EXPECT_EQ(program_ends, 1) << c.name;
+        EXPECT_EQ(fs::exists(save_file), c.running) << c.name;
+        // The career unlocked area 1 since it was read: written either way.
+        EXPECT_TRUE(fs::exists(career_file)) << c.name;
+        if (c.running) {
+            scene_stack_reset();
+            game_state_reset();
+            save_files_reset();
+            ASSERT_EQ(game_load_all(), 1) << c.name;
+            EXPECT_EQ(game.area, c.area) << c.name;
+            EXPECT_EQ(game.level, 0) << c.name;
+            EXPECT_EQ(game.score, 4321u) << c.name;
+            EXPECT_EQ(career.area_unlocked[2] != 0, c.walk) << c.name;
+        }
+    }
 }
 
 TEST_F(FlowTest, MapSelectionRules)
@@ -216,6 +376,69 @@ TEST_F(FlowTest, MapSelectionRules)
     EXPECT_EQ(map_select_area("map-select/0"), 0);
     EXPECT_EQ(map_select_area("map-select/99999999999"), -1);
     EXPECT_EQ(map_select_area("continue"), -1);
+}
+
+// The field's effects end with play: a points popup of the last hit (on the
+// game clock, which freezes when the level is won) shows neither over the
+// cards nor over the map, nor goes on in the next level or game.
+TEST_F(FlowTest, EffectsOfTheFieldEndWithPlay)
+{
+    struct Case {
+        const char* name;
+        void (*end)();
+        bool (*next_screen)();
+    };
+    const Case cases[] = {
+        {"an area's last level won: the walk and the map",
+         [] {
+             game.level = 7;
+             bricks_clear_all();
+             run_passes(1);
+             escape();  // statistics
+             escape();  // gems
+             run_passes(35);
+         },
+         map_is_open},
+        {"a level won: the cards", [] { bricks_clear_all(); run_passes(1); },
+         [] { return scorecard_showing(nullptr); }},
+        {"the cards: the next level",
+         [] {
+             bricks_clear_all();
+             run_passes(1);
+             for (Scorecard card : {Scorecard::stats, Scorecard::gems, Scorecard::travel}) {
+                 ASSERT_TRUE(until_card(card));
+                 escape();
+             }
+             run_passes(85);
+         },
+         [] { return !scorecard_showing(nullptr) && game.level == 1 && game.ball_in_play != 0; }},
+        {"New Game from the in-game menu: the map",
+         [] {
+             report("menu_button_clicked");
+             report("newgame");
+         },
+         map_is_open},
+    };
+    for (const Case& c : cases) {
+        scene_stack_reset();
+        game_new(1);
+        game.game_running = 1;
+        start_level();
+        run_passes(85);
+        ASSERT_EQ(game.ball_in_play, 1u) << c.name;
+        if (!movie_lookup("Field_Popup"))
+            load_script("parallel Field_Popup { -pos (400, 300) fill-rect { -rect (60, 20) } "
+                        "delay { -dur 100000 } }\n");
+        Movie* popup = movie_instance(movie_lookup("Field_Popup"));
+        popup->flags |= MOVIE_ACTION_CLOCK;
+        movie_play_fx(popup);
+        run_passes(2);
+        ASSERT_GE(movie_fx_list()->count, 1u) << c.name;
+        c.end();
+        EXPECT_TRUE(c.next_screen()) << c.name << ": top " << top_movie();
+        run_passes(5);
+        EXPECT_EQ(movie_fx_list()->count, 0u) << c.name;
+    }
 }
 
 TEST_F(FlowTest, LockedAreasShowNoIconAndFoundTreasuresAMarker)
@@ -499,6 +722,209 @@ TEST_F(FlowTest, GameOverKeepsTheCareerAndDeletesTheSave)
     save_files_reset();
     ASSERT_EQ(career_read(career_file.c_str()), 1);
     EXPECT_TRUE(career.animal_rescued[12]);
+}
+
+// A quit signal (a plain kill, the end of the session, Ctrl-C) saves as the
+// window's close button does and ends the program, whatever screen is up,
+// even one that takes a close for something else (the pause panel resumes,
+// a scorecard skips); before start-up has read the files it leaves the
+// saved game alone.
+TEST_F(FlowTest, AQuitSignalSavesAndEndsTheProgram)
+{
+    enum class After { game_saved, old_save_kept, no_save };
+    struct Case {
+        const char* name;
+        int sig;
+        void (*screen)();
+        After after;
+    };
+    const Case cases[] = {
+        {"SIGTERM in play", SIGTERM, [] {}, After::game_saved},
+        {"SIGINT on the pause panel", SIGINT, [] { show_pause(); }, After::game_saved},
+        {"SIGHUP on a scorecard", SIGHUP, [] { bricks_clear_all(); run_passes(1); }, After::game_saved},
+        {"SIGTERM on the in-game menu", SIGTERM, [] { report("menu_button_clicked"); }, After::game_saved},
+        {"SIGINT at the resume prompt", SIGINT,
+         [] {
+             scene_stack_reset();
+             game_new(1);
+             flow_start();
+         },
+         After::old_save_kept},
+        {"SIGHUP during the splash", SIGHUP,
+         [] {
+             scene_stack_reset();
+             game_new(1);
+             save_files_unread();
+         },
+         After::old_save_kept},
+        {"SIGTERM on a new game's map", SIGTERM,
+         [] {
+             scene_stack_reset();
+             game_new(1);
+             open_map();
+         },
+         After::no_save},
+    };
+    tobo_methods.exit_game = end_program_here;
+    for (const Case& c : cases) {
+        // A saved game from an earlier run (area 2, level 5), then a game at
+        // area 0, level 1 in play.
+        scene_stack_reset();
+        game_new(1);
+        files(true, true);
+        game.game_running = 1;
+        game.level = 1;
+        game.score = 4321;
+        start_level();
+        run_passes(85);
+        ASSERT_EQ(game.ball_in_play, 1u) << c.name;
+        c.screen();
+
+        quit_signals_install();
+        ASSERT_EQ(raise(c.sig), 0) << c.name;
+        EXPECT_EQ(quit_signal_pending(), c.sig) << c.name;
+        program_ends = 0;
+        try {
+            run_passes(2);
+        } catch (const ScreenQuit&) {
+        }
+        EXPECT_EQ(program_ends, 1) << c.name;
+        EXPECT_EQ(quit_signal_pending(), 0) << c.name;
+
+        // The field goes before the save is read into the game record.
+        scene_stack_reset();
+        game_new(1);
+        save_files_reset();
+        switch (c.after) {
+        case After::game_saved:
+            ASSERT_EQ(game_load_all(), 1) << c.name;
+            EXPECT_EQ(game.area, 0) << c.name;
+            EXPECT_EQ(game.level, 1) << c.name;
+            EXPECT_EQ(game.score, 4321u) << c.name;
+            break;
+        case After::old_save_kept:
+            ASSERT_EQ(game_load_all(), 1) << c.name;
+            EXPECT_EQ(game.area, 2) << c.name;
+            EXPECT_EQ(game.level, 5) << c.name;
+            EXPECT_EQ(game.score, 777u) << c.name;
+            break;
+        case After::no_save:
+            EXPECT_FALSE(fs::exists(save_file)) << c.name;
+            break;
+        }
+    }
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        signal(sig, SIG_DFL);
+}
+
+// While the window lacks the focus the loop waits for events; a quit
+// signal ends the wait at once (SDL's own wait would go on until the next
+// event).
+TEST_F(FlowTest, AQuitSignalEndsTheWaitForEvents)
+{
+    tobo_methods.exit_game = end_program_here;
+    show_main_menu();
+    run_passes(2);
+    quit_signals_install();
+    wait_for_events = 1;
+    const auto begin = std::chrono::steady_clock::now();
+    // The signal comes while the pass waits.  Nothing from another thread
+    // ends SDL's wait, so a wait that does not end at the signal would hang
+    // the suite: a watchdog ends it with a message instead.
+    std::atomic<bool> woken{false};
+    std::thread sender([&woken] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        kill(getpid(), SIGTERM);
+        for (int i = 0; i < 500 && !woken; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!woken) {
+            std::fputs("AQuitSignalEndsTheWaitForEvents: the wait for events went on through a quit signal\n",
+                       stderr);
+            std::abort();
+        }
+    });
+    run_passes(1);
+    woken = true;
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    sender.join();
+    program_ends = 0;
+    try {
+        run_passes(1);
+    } catch (const ScreenQuit&) {
+    }
+    wait_for_events = 0;
+    EXPECT_LT(waited, std::chrono::seconds(2));
+    EXPECT_EQ(program_ends, 1);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        signal(sig, SIG_DFL);
+}
+
+// The program itself (build/tobo/tamsi on SDL's dummy drivers, in a user
+// folder of its own): a kill, Ctrl-C or a closed terminal ends it with
+// status 0, and the saved game of an earlier run is still there.
+TEST(FlowProgram, AQuitSignalEndsTheProgramWithStatusZero)
+{
+    const std::string build = KVX_TEST_BINARY_DIR;
+    const std::string program = build + "/tobo/tamsi";
+    if (access((build + "/data.wad").c_str(), R_OK) != 0 || access(program.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "build the game and its data first";
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string dir = test_temp_dir("FlowProgram_" + std::to_string(sig));
+        const std::string folder = dir + "/" + tobo_identity.user_folder;
+        const std::string err_file = dir + "/stderr.txt";
+        // A saved game of an earlier run.
+        setenv("XDG_DATA_HOME", dir.c_str(), 1);
+        game_state_reset();
+        game.game_running = 1;
+        game.area = 4;
+        fs::create_directories(folder);
+        ASSERT_EQ(game_state_write((folder + "/" + SAVE_FILE).c_str()), 1);
+        game_state_reset();
+        const std::string saved = test_read_file(folder + "/" + SAVE_FILE);
+
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(build.c_str()) != 0)
+                _exit(126);
+            int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("KVX_NO_MESSAGE_BOX", "1", 1);
+            setenv("KVX_STARTUP_TIMES", "1", 1);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Running its main loop: the first frame is out.
+        bool up = false;
+        for (int t = 0; t < 60000 && !up; t += 20) {
+            up = test_read_file(err_file).find("first frame presented") != std::string::npos;
+            if (!up)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(up) << sig << ": " << test_read_file(err_file);
+        kill(pid, sig);
+        int status = 0;
+        pid_t done = 0;
+        for (int t = 0; t < 30000 && done == 0; t += 20) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (done == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << sig << ": the program went on running";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(status)) << sig << ": ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << sig;
+        EXPECT_EQ(test_read_file(folder + "/" + SAVE_FILE), saved) << sig << ": the saved game changed";
+        EXPECT_TRUE(fs::exists(folder + "/" + PREFS_FILE)) << sig << ": the preferences were not saved";
+    }
 }
 
 // The game ships every movie of the screens around play: one missing from

@@ -432,7 +432,9 @@ TEST_F(SaveTest, ShortOrForeignCareerIsFresh)
     }
 }
 
-TEST_F(SaveTest, LoadAllAnswersTheCareer)
+// game_load_all reads both files and answers whether there is a saved game
+// to resume; a career alone is none.
+TEST_F(SaveTest, LoadAllAnswersTheSavedGame)
 {
     struct Case {
         bool save;
@@ -440,7 +442,7 @@ TEST_F(SaveTest, LoadAllAnswersTheCareer)
         int result;
         bool running;
     };
-    const Case cases[] = {{false, false, 0, false}, {true, false, 0, true}, {false, true, 1, false}, {true, true, 1, true}};
+    const Case cases[] = {{false, false, 0, false}, {true, false, 1, true}, {false, true, 0, false}, {true, true, 1, true}};
     for (const Case& c : cases) {
         fs::remove(save_file);
         fs::remove(career_file);
@@ -516,6 +518,42 @@ TEST_F(SaveTest, SaveAllWritesWhatTheStateNeeds)
         EXPECT_FALSE(career_changed()) << c.name;
         // The preferences are always written.
         EXPECT_TRUE(fs::exists(fs::path(save_file).parent_path() / PREFS_FILE)) << c.name;
+    }
+}
+
+// Mended: a save point before start-up has read the files (the window
+// closed, or a quit signal, during the splash) took the empty records for
+// the player's and deleted the saved game.  Now it writes only the
+// preferences, and the files are as they were.
+TEST_F(SaveTest, NoSavePointBeforeTheFilesAreRead)
+{
+    for (bool running : {false, true}) {
+        fs::remove(save_file);
+        fs::remove(career_file);
+        fs::remove(fs::path(save_file).parent_path() / PREFS_FILE);
+        game_state_reset();
+        game.game_running = 1;
+        game.area = 6;
+        ASSERT_EQ(game_state_write(save_file.c_str()), 1);
+        career = career_record{};
+        career.area_unlocked[6] = 1;
+        ASSERT_EQ(career_write(career_file.c_str()), 1);
+        const std::string old_save = test_read_file(save_file), old_career = test_read_file(career_file);
+
+        // As in a process that has not read them yet.
+        save_files_unread();
+        game_state_reset();
+        game.game_running = running;
+        game_save_all();
+        EXPECT_EQ(test_read_file(save_file), old_save) << running;
+        EXPECT_EQ(test_read_file(career_file), old_career) << running;
+        EXPECT_TRUE(fs::exists(fs::path(save_file).parent_path() / PREFS_FILE)) << running;
+
+        // Once read, the save points work as ever.
+        ASSERT_EQ(game_load_all(), 1);
+        game.game_running = 0;
+        game_save_all();
+        EXPECT_FALSE(fs::exists(save_file)) << running;
     }
 }
 

@@ -12,6 +12,7 @@
 #include "kvx_xsdl.h"
 #include "movie.h"
 #include "movie_library.h"
+#include "platform.h"
 #include "scene.h"
 #include "wad.h"
 
@@ -34,6 +35,9 @@ constexpr uint32_t FULL_FLIP_EVERY_MS = 2000;
 // Measuring windows of the frame rate, ms.
 constexpr uint32_t FPS_WINDOW = 2500;
 constexpr uint32_t FPS_QUICK_WINDOW = 100;
+// While the main loop waits for events, how often it looks for a quit
+// signal, ms (SDL 1.2's own wait polls as often).
+constexpr uint32_t EVENT_WAIT_POLL_MS = 10;
 // Room for a formatted movie name; longer names are cut.
 constexpr uint32_t NAME_BUFFER = 512;
 
@@ -204,13 +208,25 @@ void measure_frame_rate()
         --fps_quick_count;
 }
 
+// Waits for the next event (true), or until a quit signal is recorded
+// (false): SDL's own wait would go on waiting through a signal.
+bool wait_event(SDL_Event* ev)
+{
+    while (!SDL_PollEvent(ev)) {
+        if (quit_signal_pending())
+            return false;
+        SDL_Delay(EVENT_WAIT_POLL_MS);
+    }
+    return true;
+}
+
 void read_events()
 {
     for (;;) {
         SDL_Event ev;
         if (wait_for_events && !loop.waited) {
             loop.waited = 1;
-            if (!SDL_WaitEvent(&ev))
+            if (!wait_event(&ev))
                 return;
         } else if (!SDL_PollEvent(&ev)) {
             loop.waited = 0;
@@ -314,6 +330,15 @@ void main_loop_begin()
 
 void main_loop_pass()
 {
+    // 0. A quit signal (a kill, Ctrl-C, the session's end) is answered as
+    // the window's close button is on the screens around play: the game
+    // saves and the process ends.  No screen is asked, as some of them take
+    // a close for something else (a resume, a skip).
+    if (quit_signal_pending()) {
+        quit_signal_clear();
+        game_methods->request_quit();
+        return;
+    }
     // 1. Update.  A button change read by the last pass is seen by this
     // update even when no millisecond has passed: a press and its release
     // in the same millisecond are still two updates apart, so every click

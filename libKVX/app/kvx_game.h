@@ -6,7 +6,8 @@
 // every `updates_per_frame` passes, measures the frame rate and reads the
 // pending input events into both clocks and the top layer.  A change of the
 // scene stack restarts the pass at once so that no freed layer is touched
-// again.
+// again.  A quit signal (platform.h) is answered first thing in a pass,
+// through the game's request_quit: it saves and the process ends.
 //
 // Between passes the loop rests (main_loop_rest): it sleeps until the next
 // pass is due, so that at most MAIN_LOOP_FRAME_RATE frames are drawn a
@@ -65,8 +66,8 @@ void main_loop();
 // The preparation main_loop does before its first pass (also resets the
 // loop's private state, so tests can start over).
 void main_loop_begin();
-// Runs one pass of the loop; never sleeps (it blocks on events only while
-// wait_for_events is set).
+// Runs one pass of the loop; never sleeps (it waits for events only while
+// wait_for_events is set, and then not past a quit signal).
 void main_loop_pass();
 // Sleeps until the next pass is due: at once after a pass that the scene
 // stack restarted, otherwise 1000 / (MAIN_LOOP_FRAME_RATE *

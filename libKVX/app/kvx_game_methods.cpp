@@ -361,6 +361,8 @@ int engine_run(int argc, char** argv)
     if (activate_existing(game_methods->title(), window_class()))
         return 0;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Before SDL starts, which then leaves these signals to us.
+    quit_signals_install();
     engine_start_up();
     main_loop();
     engine_quit(0);

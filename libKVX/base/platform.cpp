@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,6 +34,13 @@ struct PlatformState {
     BrowserState browser = BrowserState::none;  // how the last opener went
 };
 PlatformState platform;
+
+// The quit signal that came and is not yet answered (0: none).  Written only
+// by the handler and quit_signal_clear; a sig_atomic_t is the one type a
+// handler may safely write.
+volatile sig_atomic_t quit_signal = 0;
+
+void on_quit_signal(int sig) { quit_signal = sig; }
 
 // The user's data folder: $XDG_DATA_HOME, else $HOME/.local/share, else the
 // password database's home, else /tmp.
@@ -343,6 +351,23 @@ void platform_release_instance_lock()
         close(platform.lock_fd);
     platform.lock_fd = -1;
 }
+
+void quit_signals_install()
+{
+    struct sigaction sa {};
+    sa.sa_handler = on_quit_signal;
+    sigemptyset(&sa.sa_mask);
+    // Interrupted system calls go on (SDL's and the C library's reads and
+    // sleeps need not see EINTR); a second signal of the kind, after the
+    // first was recorded, takes the default action and ends the process.
+    sa.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &sa, nullptr);
+}
+
+int quit_signal_pending() { return quit_signal; }
+
+void quit_signal_clear() { quit_signal = 0; }
 
 void set_env(const char* name, const char* value)
 {

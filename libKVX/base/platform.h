@@ -67,6 +67,20 @@ int activate_existing(const char* title, const char* window_class);
 // Releases the single-instance lock (tests).
 void platform_release_instance_lock();
 void set_env(const char* name, const char* value);
+
+// Quit requests from outside the window: SIGTERM (a plain kill, the end of
+// the session), SIGINT (Ctrl-C in a terminal) and SIGHUP (the terminal or
+// the login closed).  The handler only records the signal; the main loop
+// reads the record each pass and answers it as it answers the window's close
+// button, so the game saves and the process ends normally.  Once a signal
+// was recorded, a second one of the same kind takes the default action and
+// ends the process at once, so a stuck shut-down can still be interrupted.
+void quit_signals_install();
+// The quit signal recorded and not yet cleared (SIGTERM, SIGINT, SIGHUP), or
+// 0.  Safe to call at any time.
+int quit_signal_pending();
+// Forgets a recorded quit signal (tests).
+void quit_signal_clear();
 // Bits per pixel of the desktop (SDL's best video mode), cached; 0 unknown.
 int desktop_depth();
 

@@ -25,8 +25,12 @@ constexpr uint32_t LASER_LEVELS = 3;
 
 // What was last read from or written to the career file; a missing file
 // counts as a fresh career, so a first run that achieved nothing writes none.
+// Until the files are read at start-up the records hold nothing of the
+// player's, so nothing is written or deleted: a quit during the splash keeps
+// the saved game.
 struct CareerFileState {
     career_record written;
+    bool loaded = false;  // game_load_all has run (or a test reset the files)
 };
 CareerFileState career_file;
 
@@ -338,18 +342,21 @@ int game_load_all()
     // Read once at start-up: what a crash left of an earlier write goes now.
     char* path = save_path();
     file_write_atomic_leftovers_remove(path);
-    game_state_read(path);
+    int saved = game_state_read(path);
     pool_free(path);
     path = career_path();
     file_write_atomic_leftovers_remove(path);
-    int valid = career_read(path);
+    career_read(path);
     pool_free(path);
-    return valid;
+    career_file.loaded = true;
+    return saved;
 }
 
 void game_save_all()
 {
     prefs_save();
+    if (!career_file.loaded)
+        return;
     if (!game.game_running) {
         save_delete();
         career_save_if_changed();
@@ -376,4 +383,7 @@ void save_files_reset()
 {
     career = career_record{};
     career_file = CareerFileState{};
+    career_file.loaded = true;
 }
+
+void save_files_unread() { career_file.loaded = false; }

@@ -21,7 +21,8 @@
 // a game over or a quit survive.
 //
 // Lifetime: `career` is static storage for the whole run, read once at
-// start-up (game_load_all); save_files_reset gives a fresh state for tests.
+// start-up (game_load_all), before which no save point writes or deletes
+// anything; save_files_reset gives a fresh state for tests.
 #pragma once
 
 #include <cstddef>
@@ -101,11 +102,14 @@ char* save_path();
 char* career_path();
 
 // Start-up: reads "tamsi.save" into `game`, then "tamsi.career" into
-// `career`; returns the career's result (1 leads to the resume prompt).
+// `career`; returns 1 when a saved game was read, one that the player can
+// resume (a valid career alone is none; it leads to the main menu).
 int game_load_all();
 // The save_state hook: writes the preferences; then, while a game runs,
 // the save and the career; otherwise deletes the save and writes the career
-// only if it changed.  A failed write is fatal.
+// only if it changed.  Before game_load_all has run only the preferences are
+// written (the records hold nothing of the player's yet).  A failed write is
+// fatal.
 void game_save_all();
 // Writes the career when it changed since it was last written (fatal when
 // the write fails).
@@ -113,5 +117,8 @@ void career_save_if_changed();
 // Deletes "tamsi.save".
 void save_delete();
 
-// A fresh career, nothing remembered as written (tests).
+// A fresh career and no save, nothing remembered as written: the state after
+// a start-up that found no files (tests).
 void save_files_reset();
+// As before start-up reads the files: the save points write nothing (tests).
+void save_files_unread();

@@ -74,11 +74,17 @@ void game_over()
     show_game_over();
 }
 
-// The level is cleared: play freezes and the scorecards sum it up.
+// The field's effects (points, debris, sparks) go with the field: none is
+// left to show over the scorecards, the map or the next level.
+void field_effects_clear() { movie_list_free(movie_fx_list()); }
+
+// The level is cleared: play freezes, its effects go, and the scorecards sum
+// it up.
 void level_won()
 {
     game.ball_in_play = 0;
     game_clock_pause();
+    field_effects_clear();
     ingame_buttons_enable(false);
     scorecard_stats();
 }
@@ -222,6 +228,7 @@ void game_new(uint32_t seed)
     lasers_clear_all();
     shields_clear_all();
     events_clear();
+    field_effects_clear();
     bat_remove();
     game_state_reset();
     phys_reset();

@@ -51,7 +51,7 @@ extern int paused;
 extern int ready_go_showing;
 
 // A fresh game with the seed for its random numbers: every object of the
-// last game is freed, the game record reset (area 0, level 0, two spare
+// last game is freed (its effects too), the game record reset (area 0, level 0, two spare
 // lives), the physics world reset.
 void game_new(uint32_t seed);
 // Starts the level `game.area`, `game.level`: pushes the play scene when the

@@ -100,6 +100,14 @@ void effects_update(MovieClock* clock)
 
 void effects_draw(Surface* target) { movie_list_draw(movie_fx_list(), target); }
 
+// Closing the window quits as on the screens around play: what needs saving
+// is saved first.  Keys do nothing here.
+void map_event(Layer*, const SDL_Event* ev)
+{
+    if (ev->type == SDL_QUIT)
+        game_methods->request_quit();
+}
+
 void map_update(Layer* self, MovieClock* clock)
 {
     auto* map = static_cast<MapScreen*>(self->state);
@@ -216,6 +224,17 @@ bool cmd_travel_done(Layer*, const MovieReportRecord*)
     return true;
 }
 
+// Closing the window during the walk: the area reached is kept (unlocked,
+// saved on its first level), then the game quits as on the map.
+void travel_event(Layer*, const SDL_Event* ev)
+{
+    if (ev->type != SDL_QUIT)
+        return;
+    scene_pop();
+    travel_arrive();
+    game_methods->request_quit();
+}
+
 constexpr LayerCommand TRAVEL_COMMANDS[] = {
     {MAP_TRAVEL_DONE, cmd_travel_done},
 };
@@ -256,7 +275,7 @@ void open_map()
     Movie* island = movie_instance(require_movie(MAP_MOVIE));
     auto* map = new MapScreen;
     map->entry_area = game.area;
-    Layer* layer = layer_new_with(nullptr, map_update, map_draw, map_reports, island);
+    Layer* layer = layer_new_with(map_event, map_update, map_draw, map_reports, island);
     layer->state = map;
     layer->free_state = map_state_free;
     scene_push(scene_new(layer));
@@ -279,7 +298,7 @@ void map_travel(unsigned from_area)
     std::snprintf(name, sizeof name, MAP_TRAVEL_FORMAT, int(from_area), int(from_area + 1));
     Movie* anim = movie_instance(require_movie(name));
     auto* travel = new TravelScreen;
-    Layer* layer = layer_new_with(nullptr, travel_update, travel_draw, travel_reports, anim);
+    Layer* layer = layer_new_with(travel_event, travel_update, travel_draw, travel_reports, anim);
     layer->state = travel;
     layer->free_state = travel_state_free;
     scene_push(scene_new(layer));

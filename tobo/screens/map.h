@@ -12,12 +12,14 @@
 // level; another area starts at its first level with the game's score and
 // lives.  A new game choosing area 0 sees the story first.  "continue" leaves
 // the map for the main menu; while no game runs it also removes an old play
-// scene, so no field is left running without a game.
+// scene, so no field is left running without a game.  Closing the window
+// saves what needs saving and quits; keys do nothing.
 //
 // After an area's last level, map_travel plays the walk to the next area
 // ("Map_Anim_<from>_<to>", which reports "map-anim-done"), unlocks it, saves
 // and opens the map again; after the last area the campaign ends with the
-// congratulations.
+// congratulations.  Closing the window during the walk arrives at once (the
+// new area unlocked and saved), then quits.
 //
 // Lifetime: the map's slots and markers are its layer's state and go with
 // the scene; nothing of the map outlives it.
