@@ -275,7 +275,8 @@ TEST_F(GameTest, InGameCommandsWaitForTheEngineAndDialogs)
     report("menu_button_clicked");
     EXPECT_EQ(scene_depth(), 1);
     busy_end();
-    // Screens that do not exist yet, and unknown commands: nothing.
+    // The online board's commands with none of its movies in the archive
+    // (these stand-ins hold none), and unknown commands: nothing.
     for (const char* c : {"qnet_icon_clicked", "qnet_max", "qnet_disconnect", "no_such_command"}) {
         report(c);
         EXPECT_EQ(scene_depth(), 1) << c;

@@ -107,7 +107,12 @@ protected:
         load_script(PLAY_SCRIPTS);
         load_script(item_scripts());
         bats_create();
+        // Every contact rule of play, as play_load_data sets them: without
+        // the items' and shots' rules a falling gem never meets the bat or
+        // the floor, and a level that waits for it is never won.
         events_register();
+        specials_register();
+        lasers_register();
         game_random_seed(1);
         game_loop_reset();
         score_changed = 0;
