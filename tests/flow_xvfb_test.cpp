@@ -33,6 +33,7 @@
 #include "kvx_snd.h"
 #include "kvx_splash_screen.h"
 #include "kvx_surface.h"
+#include "kvx_xsdl.h"
 #include "movie_mouse.h"
 #include "movie_text.h"
 #include "pool.h"
@@ -404,6 +405,39 @@ protected:
         return wrapped;
     }
 
+    // The life icons of the last drawn frame: how many were drawn, and how
+    // many of them something other than the cards' veil (a fill of the
+    // whole screen) lies in front of, even in part.
+    static void life_icons_seen(int* drawn, int* covered)
+    {
+        *drawn = *covered = 0;
+        auto rect_of = [](const DrawRecord& r) {
+            if (r.kind == DRAW_IMAGE && r.surface && r.surface->pixels)
+                return Rect{r.x, r.y, float(r.surface->pixels->w), float(r.surface->pixels->h)};
+            return r.rect;
+        };
+        auto overlap = [](const Rect& a, const Rect& b) {
+            return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+        };
+        for (uint32_t i = 0; i < draw_list.count; ++i) {
+            const DrawRecord* icon = dyn_array_rec<DrawRecord>(&draw_list, i);
+            if (icon->kind != DRAW_IMAGE || !icon->surface || !icon->surface->name ||
+                !std::strstr(icon->surface->name, "life_icon"))
+                continue;
+            ++*drawn;
+            const Rect at = rect_of(*icon);
+            for (uint32_t j = 0; j < draw_list.count; ++j) {
+                const DrawRecord* r = dyn_array_rec<DrawRecord>(&draw_list, j);
+                const Rect over = rect_of(*r);
+                bool veil = r->kind == DRAW_FILL && over.w >= 800 && over.h >= 600;
+                if (r->depth < icon->depth && !veil && overlap(at, over)) {
+                    ++*covered;
+                    break;
+                }
+            }
+        }
+    }
+
     // The card `card` at rest (its main panel up).
     static bool card_at_rest(Scorecard card, int ms = 3000)
     {
@@ -463,8 +497,16 @@ TEST_F(FlowXvfbTest, TheCampaignFromANewGameToTheNextAreaAQuitAResumeAndAGameOve
         EXPECT_EQ(bricks_breakable_left(), 0);
 
         ASSERT_TRUE(card_at_rest(Scorecard::stats));
-        if (l == 0)
+        if (l == 0) {
             shot("card-stats", "level 0 won: the statistics card");
+            // Under the veil the panel beside the field still shows every
+            // spare life: no card lies over the lives card.
+            run_passes(8);
+            int drawn = 0, covered = 0;
+            life_icons_seen(&drawn, &covered);
+            EXPECT_EQ(drawn, int(game.lives));
+            EXPECT_EQ(covered, 0) << "a card covers the life icons";
+        }
         ASSERT_TRUE(click_command("continue"));
         ASSERT_TRUE(card_at_rest(Scorecard::gems));
         if (l == 0) {

@@ -13,8 +13,10 @@ set -euo pipefail
 out=$1
 
 # Where a resting card's panel sits, and how panels travel: in from the
-# right, easing to a stop; out to the left, speeding up.
-cx=400 cy=340
+# right, easing to a stop; out to the left, speeding up.  The cards and the
+# ribbon are centred on the play field (x 8..608), so the panel beside it
+# (score, lives, online board) stays whole under the veil.
+cx=308 cy=340
 in_from=1200 in_ms=450 out_to=-400 out_ms=400
 in_g=$(( -2 * (cx - in_from) * 1000000 / (in_ms * in_ms) ))
 out_g=$(( 2 * (out_to - cx) * 1000000 / (out_ms * out_ms) ))
@@ -99,7 +101,7 @@ parallel SC_Background {
     -loop forever
     fill-rect { -pos (400, 300) -rect (800, 600) -color #0a1a3aa8 -z -2400 }
     box {
-        -pos (400, 60)
+        -pos ($cx, 60)
         parallel {
             display { -f gfx/sc_ribbon.png -z -2450 }
             display-text { -pos (0, -3) -z -2460 -rect (400, 48) -text "Level Complete!" \$Font_Title }
