@@ -13,8 +13,6 @@
 // each effect just after the catch, with an index.txt saying what each shows.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,13 +66,9 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
-        if (access("data.wad", R_OK) != 0)
-            GTEST_SKIP() << "build the data_wad target first";
-        game_methods = &engine_methods;
-        resolve_game_methods();
-        prefs_reset();
-        high_scores_reset();
+        use_game_archive(false);
+        if (HasFatalFailure() || IsSkipped())
+            return;
         if (const char* d = std::getenv("SPECIALS_SHOTS_DIR")) {
             shots = d;
             index.open(shots + "/index.txt");
@@ -119,14 +113,7 @@ protected:
             d.special_id = TURNS[i].special;
             d.special_k = TURNS[i].k;
         }
-        for (int col = 0; col < LEVEL_COLS; ++col) {
-            for (int row = 0; row < LEVEL_ROWS; ++row) {
-                def.cells[level_cell_index(col, row)].col = uint8_t(col);
-                def.cells[level_cell_index(col, row)].row = uint8_t(row);
-            }
-        }
-        level_link_spans(&def);
-        def.flags = LEVEL_LOADED;
+        test_level_finish(def);
         return def;
     }
 

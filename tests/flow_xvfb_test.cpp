@@ -19,8 +19,6 @@
 // them).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -88,17 +86,14 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
-        ASSERT_EQ(access("data.wad", R_OK), 0) << "data.wad is missing from " << KVX_TEST_BINARY_DIR;
+        use_game_archive(true);
+        if (HasFatalFailure())
+            return;
         if (const char* d = std::getenv("FLOW_SHOTS_DIR")) {
             shots = d;
             fs::create_directories(shots);
             std::ofstream(shots + "/index.txt", std::ios::trunc);
         }
-        game_methods = &engine_methods;
-        resolve_game_methods();
-        prefs_reset();
-        high_scores_reset();
     }
     void TearDown() override
     {
@@ -191,12 +186,6 @@ protected:
             for (int l = 0; l < LEVEL_LEVELS; ++l) {
                 level_def& def = level_table[area][l];
                 def = level_def{};
-                for (int col = 0; col < LEVEL_COLS; ++col) {
-                    for (int row = 0; row < LEVEL_ROWS; ++row) {
-                        def.cells[level_cell_index(col, row)].col = uint8_t(col);
-                        def.cells[level_cell_index(col, row)].row = uint8_t(row);
-                    }
-                }
                 brick_def& b = def.cells[level_cell_index(SHORT_COL, SHORT_ROW)];
                 static constexpr uint32_t colours[] = {0xF4A340FF, 0x4FA3D9FF, 0x7CC46BFF, 0xE86A5AFF};
                 b.rgba = colours[(area * LEVEL_LEVELS + l) % 4];
@@ -210,8 +199,7 @@ protected:
                     b.special_id = SPECIAL_TREASURE;
                     b.special_k = TREASURE;
                 }
-                level_link_spans(&def);
-                def.flags = LEVEL_LOADED;
+                test_level_finish(def);
                 def.area = uint8_t(area);
                 def.level = uint8_t(l);
             }
@@ -241,15 +229,6 @@ protected:
             run_passes(1);
         }
         return done();
-    }
-    static bool wait_for(const std::string& movie, int ms)
-    {
-        for (int t = 0; t < ms; t += 10) {
-            if (top_movie() == movie)
-                return true;
-            run_passes(1);
-        }
-        return top_movie() == movie;
     }
 
     // Does `m` (a button's child for one state) report `command`?  Other

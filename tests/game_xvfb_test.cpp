@@ -6,8 +6,6 @@
 // ball fall, the game ends and the high-score entry leads back to the menu.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -35,13 +33,7 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
-        if (access("data.wad", R_OK) != 0)
-            GTEST_SKIP() << "build the data_wad target first";
-        game_methods = &engine_methods;
-        resolve_game_methods();
-        prefs_reset();
-        high_scores_reset();
+        use_game_archive(false);
     }
     void TearDown() override
     {
@@ -53,15 +45,6 @@ protected:
         high_scores_reset();
         game_state_reset();
         ScreenFixture::TearDown();
-    }
-    static bool wait_for(const std::string& movie, int ms)
-    {
-        for (int t = 0; t < ms; t += 10) {
-            if (top_movie() == movie)
-                return true;
-            run_passes(1);
-        }
-        return top_movie() == movie;
     }
     // One pass with the player's hand on the mouse: the pointer goes where
     // the bat should be (or `away` pixels beside it), a riding ball is

@@ -6,8 +6,6 @@
 // quit; and the preferences file then holds the new values.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <string>
 
 #include "movie_text.h"
@@ -27,14 +25,9 @@ protected:
     void SetUp() override
     {
         ScreenFixture::SetUp();
-        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
         // The game's archive is part of the build: a missing one is a broken
         // build, not a reason to skip.
-        ASSERT_EQ(access("data.wad", R_OK), 0) << "data.wad is missing from " << KVX_TEST_BINARY_DIR;
-        game_methods = &engine_methods;
-        resolve_game_methods();
-        prefs_reset();
-        high_scores_reset();
+        use_game_archive(true);
     }
     void TearDown() override
     {
@@ -51,16 +44,6 @@ protected:
         // Every pass updates; drawing one frame in eight keeps the suite
         // quick without changing what the screens do.
         updates_per_frame = 8;
-    }
-    // Runs the loop until the top screen shows `movie` (at most `ms`).
-    static bool wait_for(const std::string& movie, int ms)
-    {
-        for (int t = 0; t < ms; t += 10) {
-            if (top_movie() == movie)
-                return true;
-            run_passes(1);
-        }
-        return top_movie() == movie;
     }
     // Presses at (x, y), moves the pointer through the points, releases.
     static void drag(int x, int y, std::initializer_list<std::pair<int, int>> path)

@@ -164,14 +164,7 @@ protected:
     static void finish_level(int level = 0)
     {
         level_def& def = level_table[0][level];
-        for (int col = 0; col < LEVEL_COLS; ++col) {
-            for (int row = 0; row < LEVEL_ROWS; ++row) {
-                def.cells[level_cell_index(col, row)].col = uint8_t(col);
-                def.cells[level_cell_index(col, row)].row = uint8_t(row);
-            }
-        }
-        level_link_spans(&def);
-        def.flags = LEVEL_LOADED;
+        test_level_finish(def);
         def.area = 0;
         def.level = uint8_t(level);
     }

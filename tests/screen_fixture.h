@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +24,9 @@
 #include "scene.h"
 #include "test_support.h"
 #include "tobo.h"
+
+#include "files/highscores.h"
+#include "files/prefs.h"
 
 struct ScreenQuit {
     int status;
@@ -68,6 +73,24 @@ protected:
         engine_set_exit_function(nullptr);
         engine_settings_reset();
         game_methods = &engine_methods;
+    }
+
+    // For the suites that play the game's own archive: runs the test in the
+    // build tree, beside the data build's data.wad, with fresh preferences
+    // and high scores.  A missing archive fails the test when it is
+    // `required`, else skips it; either way a set-up that goes on afterwards
+    // first checks HasFatalFailure() and IsSkipped().
+    void use_game_archive(bool required)
+    {
+        ASSERT_EQ(chdir(KVX_TEST_BINARY_DIR), 0);
+        if (required)
+            ASSERT_EQ(access("data.wad", R_OK), 0) << "data.wad is missing from " << KVX_TEST_BINARY_DIR;
+        else if (access("data.wad", R_OK) != 0)
+            GTEST_SKIP() << "build the data_wad target first";
+        game_methods = &engine_methods;
+        resolve_game_methods();
+        prefs_reset();
+        high_scores_reset();
     }
 
     // Parses a script into the library and links its references.
@@ -156,6 +179,16 @@ protected:
             screen_test_now += 10;
             main_loop_pass();
         }
+    }
+    // Runs the loop until the top screen shows `movie` (at most `ms`).
+    static bool wait_for(const std::string& movie, int ms)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            if (top_movie() == movie)
+                return true;
+            run_passes(1);
+        }
+        return top_movie() == movie;
     }
     // Moves to (x, y), presses and releases the left button there.
     static void click_at(int x, int y)

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "play/level.h"
+
 namespace fs = std::filesystem;
 
 std::string test_temp_dir(const std::string& name)
@@ -58,4 +60,16 @@ int test_run(const std::string& program, const std::vector<std::string>& words, 
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void test_level_finish(level_def& def)
+{
+    for (int col = 0; col < LEVEL_COLS; ++col) {
+        for (int row = 0; row < LEVEL_ROWS; ++row) {
+            def.cells[level_cell_index(col, row)].col = uint8_t(col);
+            def.cells[level_cell_index(col, row)].row = uint8_t(row);
+        }
+    }
+    level_link_spans(&def);
+    def.flags = LEVEL_LOADED;
 }

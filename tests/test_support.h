@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct level_def;
+
 // A fresh empty folder under the build tree's temporary area, removed and
 // recreated on every call with the same name.
 std::string test_temp_dir(const std::string& name);
@@ -16,3 +18,6 @@ std::string test_read_file(const std::string& path);
 // empty); returns its exit status, or -1 when it did not exit.
 int test_run(const std::string& program, const std::vector<std::string>& words, const std::string& out_path = "",
              const std::string& err_path = "");
+// Sets col/row of every cell of def, links its spans and marks it loaded,
+// as loading a level does.
+void test_level_finish(level_def& def);

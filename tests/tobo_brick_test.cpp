@@ -76,14 +76,7 @@ protected:
     static void finish_level()
     {
         level_def& def = level_table[0][0];
-        for (int col = 0; col < LEVEL_COLS; ++col) {
-            for (int row = 0; row < LEVEL_ROWS; ++row) {
-                def.cells[level_cell_index(col, row)].col = uint8_t(col);
-                def.cells[level_cell_index(col, row)].row = uint8_t(row);
-            }
-        }
-        level_link_spans(&def);
-        def.flags = LEVEL_LOADED;
+        test_level_finish(def);
     }
     static void spawn()
     {
