@@ -23,7 +23,6 @@ CPU is user + system time of the process (all its threads) divided by wall
 time: 100 % is one core.  Prints every round, the medians and the ratios
 ours / peer next to the targets.
 """
-import math
 import os
 import shutil
 import statistics
@@ -32,7 +31,7 @@ import sys
 import tempfile
 import time
 
-from measure_cpu import X, cpu_percent, menu_shown, splash_shown
+from measure_cpu import X, circling, cpu_percent, menu_shown, splash_shown, stop
 
 SETTLE_S = 3.0
 IDLE_S = 10.0
@@ -107,25 +106,14 @@ def one_round(x, game):
         time.sleep(SETTLE_S)
         idle = cpu_percent(proc.pid, IDLE_S)
         cx, cy, rx, ry = game["pointer"]
-
-        def circle(t):
-            a = t * 2 * math.pi / 2.0  # one turn every 2 s
-            x.warp(cx + rx * math.cos(a), cy + ry * math.sin(a))
-            time.sleep(1 / 60)
-
         x.warp(cx + rx, cy)
-        moving = cpu_percent(proc.pid, MOVE_S, circle)
+        moving = cpu_percent(proc.pid, MOVE_S, circling(x, cx, cy, rx, ry))
         x.warp(5, 595)
         peak = peak_memory_kb(proc.pid)
         return {"first_ms": first * 1000, "menu_ms": menu * 1000, "idle_cpu": idle,
                 "moving_cpu": moving, "peak_mb": peak / 1024.0}
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
         shutil.rmtree(home, ignore_errors=True)
 
 

@@ -21,30 +21,9 @@
 # and the probe ahead of everything else, in a session group of their own
 # (see scripts/measure_cpu.sh).
 set -euo pipefail
-if [ -n "${MEASURE_NICE:-}" ] && [ -z "${MEASURE_SESSION:-}" ] && [ -w /proc/self/autogroup ]; then
-  exec setsid --wait env MEASURE_SESSION=1 "$0" "$@"
-fi
-if [ -n "${MEASURE_SESSION:-}" ]; then
-  echo "$MEASURE_NICE" >/proc/self/autogroup || echo "compare_peer: could not raise the session group" >&2
-fi
-root=$(cd "$(dirname "$0")/.." && pwd)
-runs=3
-if [ "${1:-}" = "-n" ]; then runs=$2; shift 2; fi
-game=$(realpath "${1:-$root/build/tobo/tamsi}")
-wad=$(realpath "${2:-$(dirname "$game")/../data.wad}")
+# shellcheck source=measure_setup.sh
+. "$(dirname "$0")/measure_setup.sh" compare_peer "$@"
 peer=${PEER:-/usr/games/lbreakout2}
-for tool in xvfb-run python3; do
-  command -v "$tool" >/dev/null || { echo "compare_peer: '$tool' is not installed (scripts/setup.sh)" >&2; exit 1; }
-done
-[ -x "$game" ] || { echo "compare_peer: no game at $game; build first" >&2; exit 1; }
-[ -f "$wad" ] || { echo "compare_peer: no archive at $wad" >&2; exit 1; }
 [ -x "$peer" ] || { echo "compare_peer: no peer at $peer; install it with 'sudo apt-get install lbreakout2'" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/game"
-cp "$wad" "$work/game/data.wad"
-export SDL_AUDIODRIVER=dummy KVX_NO_MESSAGE_BOX=1
 echo "compare_peer: $game against $peer, $runs round(s), load $(cut -d' ' -f1-3 /proc/loadavg)"
-${MEASURE_NICE:+nice -n "$MEASURE_NICE"} xvfb-run -a -s "-screen 0 800x600x24" \
-  python3 "$root/scripts/compare_peer.py" "$game" "$work/game" "$peer" "$runs"
+measure_xvfb "$root/scripts/compare_peer.py" "$game" "$work/game" "$peer" "$runs"

@@ -87,6 +87,28 @@ def cpu_percent(pid, seconds, during=None):
     return 100.0 * (c1 - c0) / CLK_TCK / (t1 - t0)
 
 
+def circling(x, cx, cy, rx, ry):
+    """A `during` for cpu_percent: the pointer goes round the ellipse at
+    (cx, cy) of radii rx, ry once every 2 s, at about 60 motion events a
+    second."""
+    def circle(t):
+        a = t * 2 * math.pi / 2.0
+        x.warp(cx + rx * math.cos(a), cy + ry * math.sin(a))
+        time.sleep(1 / 60)
+    return circle
+
+
+def stop(proc):
+    """Ends a measured program: asked first, killed if it is still there
+    after 5 s."""
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def wait_for(x, test, start, proc):
     while time.monotonic() - start < TIMEOUT_S:
         if proc.poll() is not None:
@@ -118,22 +140,11 @@ def one_run(game, wad_dir, x):
         t_menu = wait_for(x, menu_shown, start, proc)
         time.sleep(SETTLE_S)
         idle = cpu_percent(proc.pid, IDLE_S)
-
-        def circle(t):
-            a = t * 2 * math.pi / 2.0  # one turn every 2 s
-            x.warp(130 + 60 * math.cos(a), 560 + 20 * math.sin(a))
-            time.sleep(1 / 60)
-
-        moving = cpu_percent(proc.pid, MOVE_S, circle)
+        moving = cpu_percent(proc.pid, MOVE_S, circling(x, 130, 560, 60, 20))
         return {"first_splash_ms": t_splash * 1000, "menu_ms": t_menu * 1000,
                 "splash_cpu": splash, "idle_cpu": idle, "moving_cpu": moving}
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop(proc)
 
 
 def main():

@@ -19,31 +19,12 @@
 # groups a nice value only ranks processes inside one session, so the script
 # then also starts a session of its own and gives the whole group that value.
 set -euo pipefail
-if [ -n "${MEASURE_NICE:-}" ] && [ -z "${MEASURE_SESSION:-}" ] && [ -w /proc/self/autogroup ]; then
-  exec setsid --wait env MEASURE_SESSION=1 "$0" "$@"
-fi
-if [ -n "${MEASURE_SESSION:-}" ]; then
-  echo "$MEASURE_NICE" >/proc/self/autogroup || echo "measure_cpu: could not raise the session group" >&2
-fi
-root=$(cd "$(dirname "$0")/.." && pwd)
-runs=3
-if [ "${1:-}" = "-n" ]; then runs=$2; shift 2; fi
-game=$(realpath "${1:-$root/build/tobo/tamsi}")
-wad=$(realpath "${2:-$(dirname "$game")/../data.wad}")
-for tool in xvfb-run python3; do
-  command -v "$tool" >/dev/null || { echo "measure_cpu: '$tool' is not installed (scripts/setup.sh)" >&2; exit 1; }
-done
-[ -x "$game" ] || { echo "measure_cpu: no game at $game; build first" >&2; exit 1; }
-[ -f "$wad" ] || { echo "measure_cpu: no archive at $wad" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/game" "$work/home"
-cp "$wad" "$work/game/data.wad"
+# shellcheck source=measure_setup.sh
+. "$(dirname "$0")/measure_setup.sh" measure_cpu "$@"
+mkdir -p "$work/home"
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share" XDG_CONFIG_HOME="$work/home/.config"
-export SDL_AUDIODRIVER=dummy KVX_NO_MESSAGE_BOX=1
 if [ "${MEASURE_RENDER:-software}" = software ]; then
   export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 fi
 echo "measure_cpu: $game, $runs run(s), ${MEASURE_RENDER:-software} rendering, load $(cut -d' ' -f1-3 /proc/loadavg)"
-${MEASURE_NICE:+nice -n "$MEASURE_NICE"} xvfb-run -a -s "-screen 0 800x600x24" python3 "$root/scripts/measure_cpu.py" "$game" "$work/game" "$runs"
+measure_xvfb "$root/scripts/measure_cpu.py" "$game" "$work/game" "$runs"
