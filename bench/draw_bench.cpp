@@ -106,6 +106,46 @@ struct Scene {
     }
 };
 
+// An 800 x 600 display of `depth` bits on fresh engine settings, presented
+// by dirty rectangles or not; null (the benchmark skipped) when SDL cannot
+// start.
+SDL_Surface* display_open(benchmark::State& state, int depth, bool drects = true)
+{
+    engine_settings_reset();
+    fullscreen = 0;
+    drects_enabled = drects;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError("SDL_Init failed");
+        return nullptr;
+    }
+    Geometry g;
+    g.width = 800;
+    g.height = 600;
+    g.depth = static_cast<uint8_t>(depth);
+    return video_set_mode(g);
+}
+
+void display_close()
+{
+    drect_shutdown();
+    draw_lists_clear();
+    video_reset();
+    SDL_Quit();
+}
+
+// Presents the frame's `n` dirty rectangles; their area in pixels.
+double present_rects(SDL_Surface* display, dyn_array& rects, uint32_t n)
+{
+    if (n)
+        SDL_UpdateRects(display, static_cast<int>(n), dyn_array_rec<SDL_Rect>(&rects, 0));
+    double area = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&rects, i);
+        area += static_cast<double>(r.w) * r.h;
+    }
+    return area;
+}
+
 void BM_DrawFrame(benchmark::State& state)
 {
     int depth = static_cast<int>(state.range(0));
@@ -116,18 +156,9 @@ void BM_DrawFrame(benchmark::State& state)
     const int rows = state.range(4) > 0 ? static_cast<int>(state.range(4)) : cols;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     video_prefer_renderer();
-    engine_settings_reset();
-    fullscreen = 0;
-    drects_enabled = drects;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("SDL_Init failed");
+    SDL_Surface* display = display_open(state, depth, drects);
+    if (!display)
         return;
-    }
-    Geometry g;
-    g.width = 800;
-    g.height = 600;
-    g.depth = static_cast<uint8_t>(depth);
-    SDL_Surface* display = video_set_mode(g);
     if (drects)
         drect_init(cols, rows, 800, 600);
     {
@@ -149,12 +180,7 @@ void BM_DrawFrame(benchmark::State& state)
                 draw_list_render(&overlay_list);
             }
             if (drects) {
-                if (n)
-                    SDL_UpdateRects(display, static_cast<int>(n), dyn_array_rec<SDL_Rect>(&rects, 0));
-                for (uint32_t i = 0; i < n; ++i) {
-                    const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&rects, i);
-                    presented += static_cast<double>(r.w) * r.h;
-                }
+                presented += present_rects(display, rects, n);
             } else {
                 SDL_Flip(display);
                 presented += 800.0 * 600.0;
@@ -165,10 +191,7 @@ void BM_DrawFrame(benchmark::State& state)
         state.SetItemsProcessed(state.iterations());
         dyn_array_clear(&rects);
     }
-    drect_shutdown();
-    draw_lists_clear();
-    video_reset();
-    SDL_Quit();
+    display_close();
 }
 
 // Only the bookkeeping of a frame: queueing, sorting and, when asked, the
@@ -177,17 +200,8 @@ void BM_FrameBookkeeping(benchmark::State& state)
 {
     bool drects = state.range(0) != 0;
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    engine_settings_reset();
-    fullscreen = 0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("SDL_Init failed");
+    if (!display_open(state, 32))
         return;
-    }
-    Geometry g;
-    g.width = 800;
-    g.height = 600;
-    g.depth = 32;
-    video_set_mode(g);
     drect_init(8, 8, 800, 600);
     {
         Scene scene(static_cast<int>(state.range(1)));
@@ -202,10 +216,7 @@ void BM_FrameBookkeeping(benchmark::State& state)
         }
         dyn_array_clear(&rects);
     }
-    drect_shutdown();
-    draw_lists_clear();
-    video_reset();
-    SDL_Quit();
+    display_close();
 }
 
 // One present of a dirty-rectangle frame (5 % of the records moving) through
@@ -222,17 +233,9 @@ void BM_Present(benchmark::State& state)
     bool flip = state.range(1) != 0;
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     video_prefer_renderer();
-    engine_settings_reset();
-    fullscreen = 0;
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError("SDL_Init failed");
+    SDL_Surface* display = display_open(state, depth);
+    if (!display)
         return;
-    }
-    Geometry g;
-    g.width = 800;
-    g.height = 600;
-    g.depth = static_cast<uint8_t>(depth);
-    SDL_Surface* display = video_set_mode(g);
     drect_init(8, 8, 800, 600);
     {
         Scene scene(5);
@@ -249,25 +252,17 @@ void BM_Present(benchmark::State& state)
             drect_render(lists, &rects, screen);
             SDL_Delay(16);
             state.ResumeTiming();
-            if (flip) {
+            if (flip)
                 SDL_Flip(display);
-            } else if (n) {
-                SDL_UpdateRects(display, static_cast<int>(n), dyn_array_rec<SDL_Rect>(&rects, 0));
-                for (uint32_t i = 0; i < n; ++i) {
-                    const SDL_Rect& r = *dyn_array_rec<SDL_Rect>(&rects, i);
-                    presented += static_cast<double>(r.w) * r.h;
-                }
-            }
+            else
+                presented += present_rects(display, rects, n);
             SDL_PumpEvents();
         }
         state.counters["presented"] =
             (flip ? 1.0 : presented / (800.0 * 600.0) / static_cast<double>(state.iterations()));
         dyn_array_clear(&rects);
     }
-    drect_shutdown();
-    draw_lists_clear();
-    video_reset();
-    SDL_Quit();
+    display_close();
 }
 
 BENCHMARK(BM_Present)
