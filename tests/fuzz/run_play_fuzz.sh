@@ -10,18 +10,13 @@
 # in build-fuzz/corpus_TARGET, seeded from tests/fuzz/corpus_TARGET.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 target=${1:?"usage: $0 level|palette|levelc|replay [SECONDS] [libFuzzer options...]"}
 shift
 seconds=${1:-120}
 [ $# -gt 0 ] && shift
-out="$root/build-fuzz"
-mkdir -p "$out/corpus_$target"
-cp -n "$here/corpus_$target"/* "$out/corpus_$target/" 2>/dev/null || true
+# shellcheck source=fuzz_common.sh
+. "$here/fuzz_common.sh"
 
-# Engine sources and headers are found by name, wherever their layer keeps them.
-engine() { find "$root/libKVX" -name "$1" | head -n 1; }
-includes=$(find "$root/libKVX" -name '*.h' -exec dirname {} \; | sort -u | sed 's/^/-I/')
 common="$(engine wad.cpp) $(engine dyn_array.cpp) $(engine pool.cpp) $(engine text.cpp) $(engine platform.cpp)
         $(engine identity.cpp)
         $here/play_fuzz_support.cpp"
@@ -34,11 +29,8 @@ case "$target" in
     *) echo "$0: unknown target $target (level, palette, levelc or replay)" >&2; exit 2 ;;
 esac
 # shellcheck disable=SC2086
-${CXX:-clang++} -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    $includes -I"$root/tobo" -I"$root/tools/levelc" -I"$here" -isystem /usr/include/SDL \
-    $sources $common -lSDL -lpcre2-8 -o "$out/${target}_fuzz"
+fuzz_build "${target}_fuzz" -I"$root/tools/levelc" -I"$here" $sources $common -lSDL -lpcre2-8
 dict=""
 [ -f "$here/$target.dict" ] && dict="-dict=$here/$target.dict"
-cd "$out"
 # shellcheck disable=SC2086
-exec "./${target}_fuzz" -max_total_time="$seconds" -max_len=12000 -timeout=10 $dict "$@" "corpus_$target"
+fuzz_run "${target}_fuzz" "$target" 12000 $dict "$@"
