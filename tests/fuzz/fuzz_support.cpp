@@ -9,6 +9,7 @@
 
 #include "errors.h"
 #include "fatal.h"
+#include "movie_mouse.h"
 #include "pool.h"
 #include "wad.h"
 
@@ -73,3 +74,5 @@ void fatal_error(const char* func, const char*, int, const char* fmt, ...)
     std::abort();
 }
 uint32_t wad_read(WadEntry*, void*, uint32_t) { return 0; }
+// A freed button lets go of the keyboard focus; a fuzz run has none.
+void mouse_focus_forget(Movie*) {}
