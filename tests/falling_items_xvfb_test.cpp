@@ -235,22 +235,11 @@ TEST_F(SpecialsXvfbTest, EachSpecialFallsAndIsCaughtWithItsEffect)
     engine_start_up();
     main_loop_begin();
     updates_per_frame = shots.empty() ? 8 : 4;  // every pass updates; one in 8 (4) draws
-    ASSERT_TRUE([&] {
-        for (int t = 0; t < 30000 && top_movie() != "Main_Menu"; t += 10)
-            run_passes(1);
-        return top_movie() == "Main_Menu";
-    }()) << "top: " << top_movie();
+    ASSERT_TRUE(wait_for("Main_Menu", 30000)) << "top: " << top_movie();
     level_table[0][0] = test_level();
     run_passes(150);
 
-    click_at(400, 222);  // New Game; area 0 on the map; the story skipped
-    for (int i = 0; i < 20 && top_movie() != ""; ++i) {
-        if (top_movie() == "Map_Bare")
-            movie_report_add("map-select/0", 0, 0, 0, 0);
-        else if (top_movie() == "Story")
-            push_key(SDLK_ESCAPE);
-        run_passes(30);
-    }
+    new_game_in_first_area();
     ASSERT_EQ(game.game_running, 1u);
     ASSERT_EQ(game.area, 0u);
     ASSERT_EQ(game.level, 0u);

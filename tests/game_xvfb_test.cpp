@@ -70,15 +70,7 @@ TEST_F(GameXvfbTest, NewGamePlaysTheFirstLevelToItsEndAndLosingEveryBallEndsTheG
     ASSERT_TRUE(wait_for("Main_Menu", 30000)) << "top: " << top_movie();
     run_passes(150);
 
-    click_at(400, 222);  // New Game
-    // The map (area 0 chosen with one click) and the story (Escape skips it).
-    for (int i = 0; i < 20 && top_movie() != ""; ++i) {
-        if (top_movie() == "Map_Bare")
-            movie_report_add("map-select/0", 0, 0, 0, 0);
-        else if (top_movie() == "Story")
-            push_key(SDLK_ESCAPE);
-        run_passes(30);
-    }
+    new_game_in_first_area();
     ASSERT_EQ(scene_depth(), 1);
     ASSERT_EQ(game.game_running, 1u);
     EXPECT_EQ(game.area, 0u);

@@ -190,6 +190,19 @@ protected:
         }
         return top_movie() == movie;
     }
+    // From the main menu: "New Game", area 0 chosen on the map, the story
+    // skipped with Escape; ends when no screen is left over play.
+    static void new_game_in_first_area()
+    {
+        click_at(400, 222);
+        for (int i = 0; i < 20 && top_movie() != ""; ++i) {
+            if (top_movie() == "Map_Bare")
+                movie_report_add("map-select/0", 0, 0, 0, 0);
+            else if (top_movie() == "Story")
+                push_key(SDLK_ESCAPE);
+            run_passes(30);
+        }
+    }
     // Moves to (x, y), presses and releases the left button there.
     static void click_at(int x, int y)
     {
