@@ -90,8 +90,8 @@ TEST_F(DrectsTest, GridGeometry)
     EXPECT_FLOAT_EQ(c->y, 150);
     EXPECT_FLOAT_EQ(c->w, 100);
     EXPECT_FLOAT_EQ(c->h, 75);
-    EXPECT_GE(c->prev_records.capacity, DRECT_LIST_RESERVE);
-    EXPECT_GE(c->cur_records.capacity, DRECT_LIST_RESERVE);
+    EXPECT_GE(c->prev.capacity(), drect_cell_reserve(64));
+    EXPECT_GE(c->cur.capacity(), drect_cell_reserve(64));
     EXPECT_EQ(drect_cell(8, 0), nullptr);
     EXPECT_EQ(drect_cell(0, -1), nullptr);
 }
@@ -221,10 +221,10 @@ TEST_F(DrectsTest, CellsListRecordsInDrawOrderThenOverlays)
         draw_fill(10, 10, 10, 10, nullptr, 0x4, -30001, 1, 0, 0);
     });
     DrectCell* c = drect_cell(0, 0);
-    ASSERT_EQ(c->prev_records.count, 4u);
+    ASSERT_EQ(c->prev.size(), 4u);
     const uint32_t want[] = {0x3, 0x2, 0x1, 0x4};
     for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(dyn_array_rec<DrawRecord>(&c->prev_records, i)->color, want[i]);
+        EXPECT_EQ(c->prev[i].color, want[i]);
 }
 
 TEST_F(DrectsTest, ChangedOrderOrCountDirtiesTheCell)
@@ -439,18 +439,48 @@ TEST_F(DrectsTest, RenderingTheDirtyRectanglesEqualsAFullRender)
 TEST_F(DrectsTest, ReinitReleasesTheOldGrid)
 {
     drect_init(8, 8, 800, 600);
+    const size_t fresh = drect_grid_bytes();
+    // More records in every cell than a cell reserves room for.
     frame([] {
-        for (int i = 0; i < 64; ++i)
-            mark_cell(i % 8, i / 8);
+        for (int i = 0; i < 64 * 600; ++i)
+            mark_cell(i % 8, (i / 8) % 8);
     });
-    const uint64_t before = pool_counters().system_bytes;
-    for (int i = 0; i < 20; ++i)
-        drect_init(8, 8, 800, 600);
-    const uint64_t after = pool_counters().system_bytes;
-    // One grid holds 64 cells of 512 reserved records each (over 2 MB):
-    // twenty kept grids would show.
-    EXPECT_LT(after, before + 512 * 1024);
-    EXPECT_EQ(drect_cell(0, 0)->prev_records.count, 0u) << "a new grid starts with no memory";
+    EXPECT_GT(drect_grid_bytes(), fresh);
+    drect_init(8, 8, 800, 600);
+    EXPECT_EQ(drect_grid_bytes(), fresh) << "the grown lists went with the old grid";
+    EXPECT_EQ(drect_cell(0, 0)->prev.size(), 0u) << "a new grid starts with no memory";
+}
+
+// A grid of many small cells reserves no more than one of a few large ones:
+// each cell's reservation shrinks with the cell count (within bounds), and
+// a cell holding more records than it reserved grows and still compares.
+TEST_F(DrectsTest, ReservationScalesWithTheCellCount)
+{
+    struct Case {
+        int cols, rows;
+    } cases[] = {{1, 1}, {8, 8}, {32, 24}, {40, 30}, {64, 64}};
+    for (const Case& c : cases) {
+        drect_init(c.cols, c.rows, 800, 600);
+        const int cells = c.cols * c.rows;
+        const uint32_t reserve = drect_cell_reserve(cells);
+        EXPECT_GE(reserve, DRECT_CELL_RESERVE_MIN) << cells;
+        EXPECT_LE(reserve, DRECT_CELL_RESERVE_MAX) << cells;
+        EXPECT_GE(drect_cell(c.cols - 1, c.rows - 1)->prev.capacity(), reserve) << cells;
+        EXPECT_LT(drect_grid_bytes(), size_t{1} << 20) << cells << " cells reserve under 1 MB";
+    }
+
+    drect_init(32, 24, 800, 600);
+    auto crowd = [](uint32_t last_color) {
+        return [last_color] {
+            for (int i = 0; i < 999; ++i)
+                draw_fill(2, 2, 10, 10, nullptr, 0xFFFFFFFF, 1, 1, 0, 0);
+            draw_fill(2, 2, 10, 10, nullptr, last_color, 0, 1, 0, 0);
+        };
+    };
+    EXPECT_EQ(frame(crowd(0xFF0000FF)), (std::vector<R>{{0, 0, 25, 25}}));
+    EXPECT_GE(drect_cell(0, 0)->prev.size(), 1000u);
+    EXPECT_TRUE(frame(crowd(0xFF0000FF)).empty());
+    EXPECT_EQ(frame(crowd(0x00FF00FF)), (std::vector<R>{{0, 0, 25, 25}})) << "the thousandth record changed";
 }
 
 TEST_F(DrectsTest, BadGridSizesAreSafe)
@@ -481,10 +511,12 @@ TEST_F(DrectsTest, SteadyFramesAllocateNothing)
     for (int t = 0; t < 3; ++t)
         frame(busy(t));
     const PoolCounters before = pool_counters();
+    const size_t grid_bytes = drect_grid_bytes();
     for (int t = 3; t < 20; ++t)
         frame(busy(t));
     EXPECT_EQ(pool_counters().system_blocks, before.system_blocks);
     EXPECT_EQ(pool_counters().system_bytes, before.system_bytes);
+    EXPECT_EQ(drect_grid_bytes(), grid_bytes) << "the cells' lists did not grow";
 }
 
 }  // namespace

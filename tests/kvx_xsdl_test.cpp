@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <cmath>
+#include <vector>
 
 #include "kvx_drects.h"
 #include "kvx_game_methods.h"
@@ -418,6 +419,50 @@ TEST_F(XsdlTest, SortOrdersByDepthThenPosition)
         EXPECT_EQ(r.depth, static_cast<int16_t>(want[i][0])) << i;
         EXPECT_FLOAT_EQ(r.rect.x, want[i][1]) << i;
         EXPECT_FLOAT_EQ(r.rect.y, want[i][2]) << i;
+    }
+}
+
+// Records that tie keep their queue order, frame after frame, whether the
+// last frame's order still holds or not.
+TEST_F(XsdlTest, SortKeepsTiesInQueueOrderFrameAfterFrame)
+{
+    Image dst(make_rgba(4, 4));
+    struct Spot {
+        int16_t depth;
+        float y;
+        uint32_t color;
+    };
+    struct Frame {
+        const char* what;
+        std::vector<Spot> queued;
+        std::vector<uint32_t> want;  // colours in drawing order
+    } frames[] = {
+        {"ties", {{1, 0, 1}, {1, 0, 2}, {2, 0, 3}, {1, 0, 4}}, {3, 1, 2, 4}},
+        {"the same again", {{1, 0, 1}, {1, 0, 2}, {2, 0, 3}, {1, 0, 4}}, {3, 1, 2, 4}},
+        {"one moves behind", {{1, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 0, 4}}, {4, 3, 1, 2}},
+        {"one moves lower", {{1, 0, 1}, {1, 5, 2}, {2, 0, 3}, {1, 0, 4}}, {3, 2, 1, 4}},
+        {"others queued first", {{1, 0, 4}, {1, 0, 2}, {2, 0, 3}, {1, 0, 1}}, {3, 4, 2, 1}},
+        {"one more", {{1, 0, 4}, {1, 0, 2}, {2, 0, 3}, {1, 0, 1}, {1, 0, 5}}, {3, 4, 2, 1, 5}},
+    };
+    for (const Frame& f : frames) {
+        draw_lists_clear();
+        for (const Spot& s : f.queued)
+            draw_fill(0, s.y, 1, 1, &dst, s.color, s.depth, 1, 0, 0);
+        draw_list_sort(&draw_list);
+        std::vector<uint32_t> got;
+        for (uint32_t i = 0; i < draw_list.count; ++i)
+            got.push_back(dyn_array_rec<DrawRecord>(&draw_list, i)->color);
+        EXPECT_EQ(got, f.want) << f.what;
+    }
+    // Every record moved: more than the last order can settle in its budget.
+    for (int pass = 0; pass < 2; ++pass) {
+        draw_lists_clear();
+        for (int i = 0; i < 40; ++i)
+            draw_fill(0, 0, 1, 1, &dst, static_cast<uint32_t>(i), static_cast<int16_t>(pass ? i : -i), 1, 0, 0);
+        draw_list_sort(&draw_list);
+        ASSERT_EQ(draw_list.count, 40u);
+        for (uint32_t k = 0; k < 40; ++k)
+            EXPECT_EQ(dyn_array_rec<DrawRecord>(&draw_list, k)->color, pass ? 39 - k : k) << pass;
     }
 }
 

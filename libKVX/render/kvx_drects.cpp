@@ -3,11 +3,11 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "kvx_surface.h"
 #include "kvx_xsdl.h"
-#include "pool.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ constexpr float ROTATED_MARGIN = 2.0f;
 // next drect_init (or drect_shutdown), the working lists for the whole run.
 struct DrectState {
     int cols = 0, rows = 0;
-    DrectCell** cells = nullptr;  // rows arrays of cols cells
+    std::vector<DrectCell> cells;  // row by row
+    std::vector<DrectKey> keys;    // this frame's records' keys, in the order they were marked
     dyn_array row_runs = {0, 0, 16, nullptr};      // Rect records
     dyn_array merged_rects = {0, 0, 16, nullptr};  // Rect records
     // The last drect_collect's rectangles as it appended them, and for each
@@ -36,33 +37,25 @@ struct DrectState {
 };
 DrectState drect;
 
-template <typename Fn>
-void each_cell(Fn fn)
+DrectCell& cell_at(int row, int col)
 {
-    for (int i = 0; i < drect.rows; ++i)
-        for (int j = 0; j < drect.cols; ++j)
-            fn(drect.cells[i][j]);
+    return drect.cells[static_cast<size_t>(row) * static_cast<size_t>(drect.cols) + static_cast<size_t>(col)];
 }
 
 Rect cell_rect(const DrectCell& c) { return {c.x, c.y, c.w, c.h}; }
 
-DrawRecord* cur_at(const DrectCell& c, uint32_t k) { return static_cast<DrawRecord*>(dyn_array_at(&c.cur_records, k)); }
-
+// A cell is clean when it holds the records it was last presented with:
+// the same keys in the same order.
 bool cell_changed(const DrectCell& c)
 {
-    if (c.prev_records.count != c.cur_records.count)
+    const size_t n = c.cur.size();
+    if (c.prev.size() != n)
         return true;
-    for (uint32_t k = 0; k < c.cur_records.count; ++k)
-        if (!drect_records_equal(*dyn_array_rec<DrawRecord>(&c.prev_records, k), *cur_at(c, k)))
+    const DrectKey* keys = drect.keys.data();
+    for (size_t k = 0; k < n; ++k)
+        if (!(c.prev[k] == keys[c.cur[k]]))
             return true;
     return false;
-}
-
-bool same_image(const Surface* a, const Surface* b)
-{
-    if (!a || !b)
-        return a == b;
-    return a->pixels == b->pixels;  // both unloaded, or the same loaded image
 }
 
 // The axis-aligned box around r turned by `angle` about its centre.
@@ -77,12 +70,18 @@ bool turned(float angle) { return std::fabs(angle) > GEOM_EPSILON; }
 
 // Records are compared and placed by the whole pixels they are drawn at, so
 // that motion within a pixel changes nothing on screen and dirties nothing.
-bool same_pixel(float a, float b) { return draw_round_px(a) == draw_round_px(b); }
-
-bool same_pixels(Rect a, Rect b)
+// A turned record's exact values go into its key as their bits.
+int64_t exact(float v)
 {
-    return same_pixel(a.x, b.x) && same_pixel(a.y, b.y) && same_pixel(a.w, b.w) && same_pixel(a.h, b.h);
+    uint32_t u;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
 }
+
+// An image record's key names a loaded image by its pixels; these stand for
+// none and for an image not loaded.
+constexpr uintptr_t NO_IMAGE = 0, UNLOADED_IMAGE = 1;
+constexpr uint32_t KEY_MODE_SHIFT = 8, KEY_TURNED = 1u << 16, KEY_GLYPH_SHIFT = 24;
 
 float px(long long v) { return static_cast<float>(v); }
 
@@ -94,17 +93,7 @@ Rect pixel_rect(Rect r)
 
 void release_grid()
 {
-    if (!drect.cells)
-        return;
-    for (int i = 0; i < drect.rows; ++i) {
-        for (int j = 0; j < drect.cols; ++j) {
-            dyn_array_clear(&drect.cells[i][j].prev_records);
-            dyn_array_clear(&drect.cells[i][j].cur_records);
-        }
-        pool_free(drect.cells[i]);
-    }
-    pool_free(drect.cells);
-    drect.cells = nullptr;
+    std::vector<DrectCell>().swap(drect.cells);
     drect.cols = drect.rows = 0;
     drect.collected.clear();
     drect.cell_owner.clear();
@@ -124,7 +113,7 @@ bool cell_range(Rect b, CellRange* out)
     if (!(b.w > 0 && b.h > 0) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) ||
         !std::isfinite(b.h))
         return false;
-    const DrectCell& first = drect.cells[0][0];
+    const DrectCell& first = drect.cells[0];
     out->j0 = cell_index(b.x / first.w, drect.cols);
     out->j1 = cell_index((b.x + b.w) / first.w, drect.cols);
     out->i0 = cell_index(b.y / first.h, drect.rows);
@@ -132,21 +121,35 @@ bool cell_range(Rect b, CellRange* out)
     return true;
 }
 
-// Assigns one record to every cell its bounds overlap.
-void assign(DrawRecord* r)
+// Assigns one record, whose key is the frame's last, to every cell its
+// bounds overlap; false when it overlaps none.  Cells overlap a box when
+// their columns and their rows do, so only the range's outer columns and
+// rows need the exact test.
+bool assign(const DrawRecord& r)
 {
-    Rect b = drect_record_bounds(*r);
+    Rect b = drect_record_bounds(r);
     CellRange cr;
     if (!cell_range(b, &cr))
-        return;
-    const auto [j0, j1, i0, i1] = cr;
-    for (int i = i0; i <= i1; ++i) {
-        for (int j = j0; j <= j1; ++j) {
-            DrectCell& c = drect.cells[i][j];
-            if (rect_overlap(cell_rect(c), b))
-                dyn_array_push(&c.cur_records, r);
-        }
-    }
+        return false;
+    auto [j0, j1, i0, i1] = cr;
+    const DrectCell& first = drect.cells[0];
+    auto column_meets = [&](int j) { return rect_overlap({first.w * static_cast<float>(j), b.y, first.w, b.h}, b); };
+    auto row_meets = [&](int i) { return rect_overlap({b.x, first.h * static_cast<float>(i), b.w, first.h}, b); };
+    while (j0 <= j1 && !column_meets(j0))
+        ++j0;
+    while (j1 >= j0 && !column_meets(j1))
+        --j1;
+    while (i0 <= i1 && !row_meets(i0))
+        ++i0;
+    while (i1 >= i0 && !row_meets(i1))
+        --i1;
+    if (j0 > j1 || i0 > i1)
+        return false;
+    const uint32_t index = static_cast<uint32_t>(drect.keys.size() - 1);
+    for (int i = i0; i <= i1; ++i)
+        for (int j = j0; j <= j1; ++j)
+            cell_at(i, j).cur.push_back(index);
+    return true;
 }
 
 bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
@@ -154,7 +157,7 @@ bool same_rect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y 
 // True when `rects` holds exactly the last drect_collect's rectangles.
 bool are_collected(const dyn_array* rects)
 {
-    if (!drect.cells || rects->count != drect.collected.size())
+    if (drect.cells.empty() || rects->count != drect.collected.size())
         return false;
     for (uint32_t i = 0; i < rects->count; ++i)
         if (!same_rect(*dyn_array_rec<SDL_Rect>(rects, i), drect.collected[i]))
@@ -198,6 +201,14 @@ void render_record(const DrawRecord& r, const dyn_array* rects, SDL_Surface* pix
 
 }  // namespace
 
+uint32_t drect_cell_reserve(int cells)
+{
+    if (cells <= 0)
+        return DRECT_CELL_RESERVE_MAX;
+    return std::clamp(DRECT_GRID_RESERVE / static_cast<uint32_t>(cells), DRECT_CELL_RESERVE_MIN,
+                      DRECT_CELL_RESERVE_MAX);
+}
+
 int drect_init(int cols, int rows, int width, int height)
 {
     release_grid();
@@ -209,20 +220,17 @@ int drect_init(int cols, int rows, int width, int height)
         return 0;  // a display too small for the grid: no cells, nothing saved
     drect.cols = cols;
     drect.rows = rows;
-    drect.cells = static_cast<DrectCell**>(pool_alloc_n(static_cast<size_t>(rows), sizeof(DrectCell*)));
+    const uint32_t reserve = drect_cell_reserve(cols * rows);
+    drect.cells.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
     for (int i = 0; i < rows; ++i) {
-        drect.cells[i] = static_cast<DrectCell*>(pool_alloc_n(static_cast<size_t>(cols), sizeof(DrectCell)));
         for (int j = 0; j < cols; ++j) {
-            DrectCell& c = drect.cells[i][j];
-            c = DrectCell{};
+            DrectCell& c = cell_at(i, j);
             c.x = static_cast<float>(static_cast<unsigned>(j) * w);
             c.y = static_cast<float>(static_cast<unsigned>(i) * h);
             c.w = static_cast<float>(w);
             c.h = static_cast<float>(h);
-            c.prev_records.grow_by = DRECT_LIST_GROW;
-            c.cur_records.grow_by = DRECT_LIST_GROW;
-            dyn_array_reserve_rec(&c.prev_records, DRECT_LIST_RESERVE - 1, sizeof(DrawRecord));
-            dyn_array_reserve(&c.cur_records, DRECT_LIST_RESERVE - 1);
+            c.prev.reserve(reserve);
+            c.cur.reserve(reserve);
         }
     }
     return rows;
@@ -232,38 +240,40 @@ void drect_shutdown() { release_grid(); }
 
 void drect_begin()
 {
-    each_cell([](DrectCell& c) { dyn_array_reset(&c.cur_records); });
+    drect.keys.clear();
+    for (DrectCell& c : drect.cells)
+        c.cur.clear();
 }
 
 void drect_mark_list(dyn_array* list)
 {
-    if (!list || !drect.cells)
+    if (!list || drect.cells.empty())
         return;
     for (uint32_t k = 0; k < list->count; ++k) {
-        DrawRecord* r = dyn_array_rec<DrawRecord>(list, k);
-        r->flags |= DRAW_FLAG_SKIP;
-        assign(r);
+        DrawRecord& r = *dyn_array_rec<DrawRecord>(list, k);
+        drect.keys.push_back(drect_record_key(r));
+        if (assign(r))
+            r.flags &= ~DRAW_FLAG_SKIP;
+        else
+            r.flags |= DRAW_FLAG_SKIP;
     }
 }
 
 void drect_collect(dyn_array* out)
 {
-    if (!drect.cells)
+    if (drect.cells.empty())
         return;
-    each_cell([](DrectCell& c) {
+    for (DrectCell& c : drect.cells)
         c.dirty = cell_changed(c);
-        for (uint32_t k = 0; k < c.cur_records.count; ++k)
-            cur_at(c, k)->flags &= ~DRAW_FLAG_SKIP;
-    });
 
     // Runs of dirty cells along each row; each cell notes its run.
-    const size_t cell_count = static_cast<size_t>(drect.rows) * static_cast<size_t>(drect.cols);
+    const size_t cell_count = drect.cells.size();
     drect.cell_owner.assign(cell_count, -1);
     dyn_array_reset(&drect.row_runs);
     for (int i = 0; i < drect.rows; ++i) {
         bool left_dirty = false;
         for (int j = 0; j < drect.cols; ++j) {
-            const DrectCell& c = drect.cells[i][j];
+            const DrectCell& c = cell_at(i, j);
             if (c.dirty) {
                 if (left_dirty) {
                     Rect* last = static_cast<Rect*>(dyn_array_top_rec(&drect.row_runs, sizeof(Rect)));
@@ -311,21 +321,21 @@ void drect_collect(dyn_array* out)
         drect.collected.push_back(u);
     }
 
-    // A clean cell's kept records draw the same pixels as this frame's:
-    // only dirty cells take a new copy.
-    each_cell([](DrectCell& c) {
+    // A clean cell's kept keys are this frame's: only dirty cells take the
+    // new ones.
+    for (DrectCell& c : drect.cells) {
         if (!c.dirty)
-            return;
-        dyn_array_reset(&c.prev_records);
-        for (uint32_t k = 0; k < c.cur_records.count; ++k)
-            dyn_array_push_rec(&c.prev_records, cur_at(c, k), sizeof(DrawRecord));
-    });
+            continue;
+        c.prev.resize(c.cur.size());
+        for (size_t k = 0; k < c.cur.size(); ++k)
+            c.prev[k] = drect.keys[c.cur[k]];
+    }
 }
 
 uint32_t drect_frame(dyn_array* out)
 {
     dyn_array_reset(out);
-    if (!drect.cells)
+    if (drect.cells.empty())
         return 0;
     drect_begin();
     drect_mark_list(&draw_list);
@@ -364,36 +374,66 @@ bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Sur
     return true;
 }
 
-bool drect_records_equal(const DrawRecord& p, const DrawRecord& c)
+DrectKey drect_record_key(const DrawRecord& r)
 {
-    if (p.kind != c.kind || draw_record_mode(p) != draw_record_mode(c))
-        return false;
-    switch (static_cast<DrawKind>(p.kind)) {
-    case DRAW_IMAGE: {
-        if (!same_image(p.surface, c.surface) || !float_near(p.angle, c.angle))
-            return false;
-        // Only an image that blends as a whole shows its record's alpha.
-        if (p.surface && p.surface->has_alpha && draw_image_alpha(p.alpha) != draw_image_alpha(c.alpha))
-            return false;
-        // A turned image is placed by its turned size first: compare the
-        // positions themselves.
-        if (turned(p.angle))
-            return float_near(p.x, c.x) && float_near(p.y, c.y);
-        return same_pixel(p.x, c.x) && same_pixel(p.y, c.y);
-    }
+    DrectKey k;
+    k.tag = r.kind | draw_record_mode(r) << KEY_MODE_SHIFT;
+    switch (static_cast<DrawKind>(r.kind)) {
+    case DRAW_IMAGE:
+        if (r.surface) {
+            k.image = r.surface->pixels ? reinterpret_cast<uintptr_t>(r.surface->pixels) : UNLOADED_IMAGE;
+            // Only an image that blends as a whole shows its record's alpha.
+            if (r.surface->has_alpha)
+                k.color = draw_image_alpha(r.alpha);
+        } else {
+            k.image = NO_IMAGE;
+        }
+        if (turned(r.angle)) {
+            // Placed by its turned size first: the exact position counts.
+            k.tag |= KEY_TURNED;
+            k.at[0] = exact(r.x);
+            k.at[1] = exact(r.y);
+            k.at[2] = exact(r.angle);
+        } else {
+            k.at[0] = draw_round_px(r.x);
+            k.at[1] = draw_round_px(r.y);
+        }
+        break;
     case DRAW_FILL:
-        if (!float_near(p.angle, c.angle) || color_with_alpha(p.color, p.alpha) != color_with_alpha(c.color, c.alpha))
-            return false;
-        // A turned fill's corners are turned from the exact rectangle.
-        return turned(p.angle) ? rect_equal(p.rect, c.rect) : same_pixels(p.rect, c.rect);
+        k.color = color_with_alpha(r.color, r.alpha);
+        if (turned(r.angle)) {
+            // A turned fill's corners are turned from the exact rectangle.
+            k.tag |= KEY_TURNED;
+            k.at[0] = exact(r.rect.x);
+            k.at[1] = exact(r.rect.y);
+            k.at[2] = exact(r.rect.w);
+            k.at[3] = exact(r.rect.h);
+            k.at[4] = exact(r.angle);
+            break;
+        }
+        [[fallthrough]];
     case DRAW_OUTLINE:
     case DRAW_BOX:
-        return color_with_alpha(p.color, p.alpha) == color_with_alpha(c.color, c.alpha) && same_pixels(p.rect, c.rect);
+        k.color = color_with_alpha(r.color, r.alpha);
+        k.at[0] = draw_round_px(r.rect.x);
+        k.at[1] = draw_round_px(r.rect.y);
+        k.at[2] = draw_round_px(r.rect.w);
+        k.at[3] = draw_round_px(r.rect.h);
+        break;
     case DRAW_CHAR:
-        return p.ch == c.ch && color_with_alpha(p.color, p.alpha) == color_with_alpha(c.color, c.alpha) &&
-               draw_trunc_px(p.x) == draw_trunc_px(c.x) && draw_trunc_px(p.y) == draw_trunc_px(c.y);
+        k.tag |= static_cast<uint32_t>(r.ch) << KEY_GLYPH_SHIFT;
+        k.color = color_with_alpha(r.color, r.alpha);
+        k.at[0] = draw_trunc_px(r.x);
+        k.at[1] = draw_trunc_px(r.y);
+        break;
     }
-    return false;  // an unknown kind is never equal
+    return k;
+}
+
+bool drect_records_equal(const DrawRecord& p, const DrawRecord& c)
+{
+    // An unknown kind is never equal.
+    return p.kind <= DRAW_CHAR && c.kind <= DRAW_CHAR && drect_record_key(p) == drect_record_key(c);
 }
 
 Rect drect_record_bounds(const DrawRecord& r)
@@ -423,7 +463,15 @@ int drect_grid_rows() { return drect.rows; }
 
 DrectCell* drect_cell(int col, int row)
 {
-    if (!drect.cells || col < 0 || row < 0 || col >= drect.cols || row >= drect.rows)
+    if (drect.cells.empty() || col < 0 || row < 0 || col >= drect.cols || row >= drect.rows)
         return nullptr;
-    return &drect.cells[row][col];
+    return &cell_at(row, col);
+}
+
+size_t drect_grid_bytes()
+{
+    size_t bytes = drect.cells.capacity() * sizeof(DrectCell);
+    for (const DrectCell& c : drect.cells)
+        bytes += c.prev.capacity() * sizeof(DrectKey) + c.cur.capacity() * sizeof(uint32_t);
+    return bytes;
 }

@@ -15,10 +15,16 @@
 // (entirely off the display) keep their skip bit and are not rendered at
 // all.
 //
-// The grid owns its cells and their record lists; drect_init replaces (and
-// releases) the previous grid.  The per-cell lists and the working lists
-// keep their storage between frames, so a frame allocates nothing once they
-// have grown.
+// Each record is reduced once per frame to a key of the values its pixels
+// depend on (DrectKey); a cell keeps the keys of the frame it was last
+// presented in, so comparing a cell is comparing two short arrays of keys
+// and nothing of an earlier frame is ever dereferenced.
+//
+// The grid owns its cells and their lists; drect_init replaces (and
+// releases) the previous grid.  A cell's lists start with a reservation
+// that shrinks as the grid has more cells and grow on demand; they and the
+// working lists keep their storage between frames, so a frame allocates
+// nothing once they have grown.
 //
 // How the main loop uses it, once per drawn frame:
 //
@@ -34,8 +40,10 @@
 // where `rects` is a dyn_array of SDL_Rect records that the loop keeps.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "dyn_array.h"
 #include "geom.h"
@@ -43,15 +51,31 @@
 struct DrawRecord;
 struct Surface;
 
-constexpr uint32_t DRECT_LIST_RESERVE = 512;  // records reserved per cell list
-constexpr uint32_t DRECT_LIST_GROW = 256;
+// The records a new grid reserves room for in all its cells together, and
+// the bounds of one cell's reservation.
+constexpr uint32_t DRECT_GRID_RESERVE = 8192;
+constexpr uint32_t DRECT_CELL_RESERVE_MIN = 2;
+constexpr uint32_t DRECT_CELL_RESERVE_MAX = 512;
+
+// What a record draws, reduced to the values its pixels depend on: records
+// with equal keys draw the same pixels (see drect_records_equal).
+struct DrectKey {
+    uint32_t tag = 0;     // kind | blend mode << 8 | turned << 16 | glyph << 24
+    uint32_t color = 0;   // the drawn colour with its alpha; an image's alpha when it blends as a whole
+    uintptr_t image = 0;  // an image's pixels (DRAW_IMAGE)
+    int64_t at[5] = {};   // the whole pixels x, y (w, h) it is drawn at; a turned record's exact values
+    bool operator==(const DrectKey&) const = default;
+};
 
 struct DrectCell {
     float x = 0, y = 0, w = 0, h = 0;  // display pixels
-    dyn_array prev_records;  // DrawRecord copies from the previous frame
-    dyn_array cur_records;   // DrawRecord pointers of this frame
+    std::vector<DrectKey> prev;  // the keys of the records last presented here, in draw order
+    std::vector<uint32_t> cur;   // this frame's records here: indices into the frame's keys
     int dirty = 0;
 };
+
+// How many records one cell of a grid of `cells` cells reserves room for.
+uint32_t drect_cell_reserve(int cells);
 
 // Builds a grid of cols x rows cells over a width x height display, each
 // cell (width / cols) x (height / rows) pixels (integer divisions: a
@@ -86,12 +110,14 @@ uint32_t drect_frame(dyn_array* out);
 // `display` (the caller then renders everything).
 bool drect_render(std::span<dyn_array* const> lists, const dyn_array* rects, Surface* display);
 
-// True when two records draw the same pixels: same kind, blend mode, image,
-// angle, character and drawn colour (colour and alpha together), at the
-// same whole pixels (positions and rectangles as they are rounded or, for
-// glyphs, truncated when drawn; a turned record's exact position, within
-// 0.001).  An image's alpha counts only when it blends as a whole.  Depth
-// and target do not count (the order of a cell's records does).
+// The key of what a record draws: its kind, blend mode, image, glyph and
+// drawn colour (colour and alpha together; an image's alpha only when it
+// blends as a whole), and the whole pixels it is drawn at (positions and
+// rectangles as they are rounded or, for glyphs, truncated when drawn).  A
+// turned record is placed and turned from its exact values: those are its
+// key.  Depth and target do not count (the order of a cell's records does).
+DrectKey drect_record_key(const DrawRecord& r);
+// True when two records draw the same pixels: equal keys of known kinds.
 bool drect_records_equal(const DrawRecord& p, const DrawRecord& c);
 // The display pixels a record covers (a turned one with a margin); empty for
 // an unloaded image.
@@ -103,3 +129,5 @@ int drect_grid_cols();
 int drect_grid_rows();
 // The cell in column `col` of row `row`, or null outside the grid.
 DrectCell* drect_cell(int col, int row);
+// The bytes the grid's cells and their lists hold (reserved included).
+size_t drect_grid_bytes();

@@ -5,6 +5,8 @@
 #include <SDL_rotozoom.h>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 #include "fatal.h"
 #include "kvx_surface.h"
@@ -218,6 +220,33 @@ void queue_rect(uint32_t kind, Rect rect, Surface* target, uint32_t color, int16
     queue(r);
 }
 
+// draw_list_sort's working lists (kept for the whole run): the last order
+// it found, and the records in that order.
+struct SortScratch {
+    std::vector<uint32_t> order;
+    std::vector<DrawRecord> records;
+};
+SortScratch sort_scratch;
+
+// Insertion sort of `order` by `before`, giving up (false, the order
+// partly sorted) after `budget` moves.
+constexpr uint32_t SORT_SETTLE_STEPS_PER_RECORD = 4;
+template <typename Before>
+bool settle_order(std::vector<uint32_t>& order, Before before, uint32_t budget)
+{
+    for (size_t k = 1; k < order.size(); ++k) {
+        const uint32_t moving = order[k];
+        size_t at = k;
+        for (; at > 0 && before(moving, order[at - 1]); --at) {
+            if (budget-- == 0)
+                return false;
+            order[at] = order[at - 1];
+        }
+        order[at] = moving;
+    }
+    return true;
+}
+
 // Sort keys: NaN positions sort as -infinity so that the order stays strict.
 float sort_key(float v) { return v == v ? v : -INFINITY; }
 float record_y(const DrawRecord& r) { return sort_key(r.kind == DRAW_IMAGE || r.kind == DRAW_CHAR ? r.y : r.rect.y); }
@@ -362,8 +391,32 @@ void draw_list_sort(dyn_array* list)
 {
     if (!list || list->count < 2)
         return;
-    DrawRecord* first = dyn_array_rec<DrawRecord>(list, 0);
-    std::sort(first, first + list->count, draws_before);
+    DrawRecord* records = dyn_array_rec<DrawRecord>(list, 0);
+    const uint32_t n = list->count;
+    // Records that tie keep their queue order: the order is total, so the
+    // same queue always draws the same picture.
+    auto before = [records](uint32_t i, uint32_t j) {
+        if (draws_before(records[i], records[j]))
+            return true;
+        if (draws_before(records[j], records[i]))
+            return false;
+        return i < j;
+    };
+    // Screens queue their records in the same order frame after frame, so
+    // the last frame's order mostly holds: records that moved are moved to
+    // their places (insertion sort, about n steps when few moved a little),
+    // and only when that takes too long is everything sorted anew.
+    std::vector<uint32_t>& order = sort_scratch.order;
+    if (order.size() != n || !settle_order(order, before, SORT_SETTLE_STEPS_PER_RECORD * n)) {
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), before);
+    }
+    std::vector<DrawRecord>& sorted = sort_scratch.records;
+    sorted.resize(n);
+    for (uint32_t k = 0; k < n; ++k)
+        sorted[k] = records[order[k]];
+    std::copy(sorted.begin(), sorted.end(), records);
 }
 
 void draw_list_render(dyn_array* list)

@@ -101,7 +101,8 @@ void draw_char(uint8_t ch, float x, float y, Surface* target, uint32_t color, in
 // Empties both lists, keeping their storage.
 void draw_lists_clear();
 // Greater depth first; at equal depth and kind, greater y first, then
-// greater x first.  Unstable.  `list` holds DrawRecords.
+// greater x first; records equal in all of these keep their queue order.
+// `list` holds DrawRecords.
 void draw_list_sort(dyn_array* list);
 // Renders every record of `list` in order, except those with the skip bit.
 void draw_list_render(dyn_array* list);
