@@ -30,9 +30,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The game.
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME tamsi-voro)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# Opening web pages; the error dialog, the clipboard (for names typed on the
-# online board) when one of these tools is there.
-set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
+# Opening web pages; the online board (libcurl is loaded when it first
+# connects, so dpkg-shlibdeps cannot see it); the error dialog, the
+# clipboard (for names typed on the online board) when one of these tools
+# is there.
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils, libcurl4")
 set(CPACK_DEBIAN_GAME_PACKAGE_SUGGESTS "zenity | kdialog | x11-utils, xclip | xsel | wl-clipboard, tamsi-voro-scoreboard")
 set(CPACK_DEBIAN_GAME_DESCRIPTION "casual brick-breaker across fifteen areas of a map
 Tamsi Voro is a brick-breaker for the desktop. Steer the bat with the

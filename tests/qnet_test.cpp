@@ -2,8 +2,10 @@
 // client against a canned-reply HTTP fixture on 127.0.0.1 (libmicrohttpd)
 // that records what it received and answers what the test sets up.
 #include "qnet.h"
+#include "curl_lib.h"
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -68,6 +70,54 @@ std::string unbase64(std::string s)
 }
 
 const uint8_t* key_bytes(const char* key) { return reinterpret_cast<const uint8_t*>(key); }
+
+// Loading libcurl --------------------------------------------------------------
+// (First in this file: no test before them has made a connection.)
+
+bool curl_mapped()
+{
+    void* handle = dlopen(CURL_LIB_NAME, RTLD_NOW | RTLD_NOLOAD);
+    if (handle)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST(CurlLib, LoadedByTheFirstConnectionOnly)
+{
+    if (!curl_lib_loaded()) {
+        EXPECT_FALSE(curl_mapped()) << "libcurl was loaded before the client needed it";
+    }
+    qnet_connection* c = qnet_connect_new("http://127.0.0.1:1/");
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(curl_lib_loaded());
+    EXPECT_TRUE(curl_mapped());
+    qnet_connect_free(c);
+}
+
+TEST(CurlLib, OpensTheLibraryOrSaysWhatIsMissing)
+{
+    struct Case {
+        const char* name;
+        bool opens;
+        const char* said;  // in the error when it does not
+    } cases[] = {
+        {CURL_LIB_NAME, true, ""},
+        {"libtamsi-no-such-library.so.0", false, "libtamsi-no-such-library.so.0"},
+        {"libm.so.6", false, "has no curl_global_init"},
+    };
+    for (const Case& c : cases) {
+        CurlLib lib;
+        char error[512] = "";
+        EXPECT_EQ(curl_lib_open(c.name, &lib, error, sizeof error), c.opens) << c.name;
+        // Every member is set when it opens, none when it does not.
+        for (size_t at = 0; at < sizeof lib; at += sizeof(void*)) {
+            uintptr_t slot = 0;
+            std::memcpy(&slot, reinterpret_cast<const char*>(&lib) + at, sizeof slot);
+            EXPECT_EQ(slot != 0, c.opens) << c.name << " member " << at / sizeof(void*);
+        }
+        EXPECT_NE(std::strstr(error, c.said), nullptr) << c.name << ": " << error;
+    }
+}
 
 // Encoding ------------------------------------------------------------------
 
@@ -393,7 +443,7 @@ protected:
         for (int i = 0; i < 5000 && qnet_busy(c); ++i) {
             qnet_pump(c);
             if (c->in_flight)
-                curl_multi_poll(c->multi, nullptr, 0, 10, nullptr);
+                curl_lib.multi_poll(c->multi, nullptr, 0, 10, nullptr);
         }
         ASSERT_FALSE(qnet_busy(c)) << "transfer did not finish";
     }
@@ -616,7 +666,7 @@ TEST_F(QnetClient, PumpDoesOneThingPerCall)
     for (int i = 0; i < 5000 && conn->in_flight; ++i) {
         qnet_pump(conn);
         if (conn->in_flight)
-            curl_multi_poll(conn->multi, nullptr, 0, 10, nullptr);
+            curl_lib.multi_poll(conn->multi, nullptr, 0, 10, nullptr);
     }
     ASSERT_EQ(conn->in_flight, nullptr);
     EXPECT_EQ(conn->pending.count, 1u);

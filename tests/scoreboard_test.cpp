@@ -22,6 +22,7 @@
 
 #include "identity.h"
 #include "pool.h"
+#include "curl_lib.h"
 #include "qnet.h"
 #include "../server/scoreboard_spawn.h"
 #include "test_support.h"
@@ -124,7 +125,7 @@ protected:
         for (int i = 0; i < 5000 && qnet_busy(c); ++i) {
             qnet_pump(c);
             if (c->in_flight)
-                curl_multi_poll(c->multi, nullptr, 0, 10, nullptr);
+                curl_lib.multi_poll(c->multi, nullptr, 0, 10, nullptr);
         }
         EXPECT_FALSE(qnet_busy(c)) << "transfer did not finish";
         qnet_reply* last = nullptr;

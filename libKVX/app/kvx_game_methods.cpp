@@ -215,9 +215,8 @@ static_assert(sizeof(GameMethods) == 28 * sizeof(void*), "resolve_game_methods m
 int engine_main(int argc, char** argv)
 {
     resolve_game_methods();
-    // Without HTTP the game still runs; only the online board is missing.
-    if (!http_startup())
-        online_unavailable = 1;
+    // libcurl is loaded by the first connection to the scoreboard, not here:
+    // without it the game still runs, only the online board is missing.
     // Says goodbye to the scoreboard (bounded) and releases libcurl.
     engine_at_quit(qnet_at_quit);
     return game_methods->run(argc, argv);

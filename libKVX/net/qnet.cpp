@@ -7,9 +7,11 @@
 #include <new>
 #include <strings.h>
 
+#include "curl_lib.h"
 #include "fatal.h"
 #include "identity.h"
 #include "pool.h"
+#include "settings.h"
 #include "text.h"
 
 int http_available = 1;
@@ -125,12 +127,12 @@ void collect(qnet_connection* conn)
 
     CURLMsg* done = nullptr;
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(conn->multi, &left))
+    while (CURLMsg* msg = curl_lib.multi_info_read(conn->multi, &left))
         done = (msg->msg == CURLMSG_DONE && msg->easy_handle == conn->easy) ? msg : nullptr;
     CURLcode result = done ? done->data.result : CURLE_OK;
-    curl_multi_remove_handle(conn->multi, conn->easy);
+    curl_lib.multi_remove_handle(conn->multi, conn->easy);
     if (conn->mime) {
-        curl_mime_free(conn->mime);
+        curl_lib.mime_free(conn->mime);
         conn->mime = nullptr;
     }
     if (!done) {
@@ -144,10 +146,10 @@ void collect(qnet_connection* conn)
     long code = 0;
     if (result != CURLE_OK)
         reply->status = 0;
-    else if (curl_easy_getinfo(conn->easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0)
+    else if (curl_lib.easy_getinfo(conn->easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code != 0)
         reply->status = static_cast<int>(code);
     char* type = nullptr;
-    if (result != CURLE_OK || curl_easy_getinfo(conn->easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
+    if (result != CURLE_OK || curl_lib.easy_getinfo(conn->easy, CURLINFO_CONTENT_TYPE, &type) != CURLE_OK)
         type = nullptr;
 
     bool form = has_content_type(type, QNET_FORM_TYPE);
@@ -236,8 +238,9 @@ bool http_startup()
 {
     if (qnet_state.curl_started)
         return true;
-    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
+    if (!curl_lib_load() || curl_lib.global_init(CURL_GLOBAL_ALL) != CURLE_OK) {
         http_available = 0;
+        online_unavailable = 1;
         return false;
     }
     qnet_state.curl_started = true;
@@ -249,7 +252,7 @@ void http_shutdown()
 {
     if (!qnet_state.curl_started)
         return;
-    curl_global_cleanup();
+    curl_lib.global_cleanup();
     qnet_state.curl_started = false;
 }
 
@@ -257,15 +260,15 @@ void http_shutdown()
 
 qnet_connection* qnet_connect_new(const char* url)
 {
-    if (!http_available || !url)
+    if (!http_available || !url || !http_startup())
         return nullptr;
-    CURLM* multi = curl_multi_init();
-    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_lib.multi_init();
+    CURL* easy = curl_lib.easy_init();
     if (!multi || !easy) {
         if (easy)
-            curl_easy_cleanup(easy);
+            curl_lib.easy_cleanup(easy);
         if (multi)
-            curl_multi_cleanup(multi);
+            curl_lib.multi_cleanup(multi);
         return nullptr;
     }
     auto* conn = static_cast<qnet_connection*>(pool_alloc(sizeof(qnet_connection)));
@@ -287,19 +290,19 @@ void qnet_connect_free(qnet_connection* conn)
     if (qnet_state.live == conn)
         qnet_state.live = nullptr;
     if (conn->in_flight) {
-        curl_multi_remove_handle(conn->multi, conn->easy);
+        curl_lib.multi_remove_handle(conn->multi, conn->easy);
         qnet_reply_free(conn->in_flight);
     }
     if (conn->mime)
-        curl_mime_free(conn->mime);
+        curl_lib.mime_free(conn->mime);
     queue_free_requests(&conn->pending);
     while (!dyn_array_is_empty(&conn->replies))
         qnet_reply_free(static_cast<qnet_reply*>(dyn_array_shift(&conn->replies)));
     dyn_array_clear(&conn->replies);
     if (conn->easy)
-        curl_easy_cleanup(conn->easy);
+        curl_lib.easy_cleanup(conn->easy);
     if (conn->multi)
-        curl_multi_cleanup(conn->multi);
+        curl_lib.multi_cleanup(conn->multi);
     pool_free(conn->ticket);
     pool_free(conn->url);
     pool_free(conn);
@@ -406,8 +409,8 @@ void qnet_send_next(qnet_connection* conn)
     if (!usable(conn) || conn->in_flight || dyn_array_is_empty(&conn->pending))
         return;
     CURL* easy = conn->easy;
-    curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_URL, conn->url);
+    curl_lib.easy_reset(easy);
+    curl_lib.easy_setopt(easy, CURLOPT_URL, conn->url);
 
     auto* req = static_cast<qnet_request*>(dyn_array_shift(&conn->pending));
     if (req->options & QNET_NEEDS_TICKET) {
@@ -432,26 +435,26 @@ void qnet_send_next(qnet_connection* conn)
     qnet_buffer* body = &reply->request_body;
     if (req->scrambled && body->len > 0) {
         qnet_scramble(reinterpret_cast<uint8_t*>(body->data), body->len, conn->key);
-        conn->mime = curl_mime_init(easy);
-        curl_mimepart* part = curl_mime_addpart(conn->mime);
-        curl_mime_name(part, QNET_PART_NAME);
-        curl_mime_data(part, body->data, body->len);
-        curl_easy_setopt(easy, CURLOPT_MIMEPOST, conn->mime);
+        conn->mime = curl_lib.mime_init(easy);
+        curl_mimepart* part = curl_lib.mime_addpart(conn->mime);
+        curl_lib.mime_name(part, QNET_PART_NAME);
+        curl_lib.mime_data(part, body->data, body->len);
+        curl_lib.easy_setopt(easy, CURLOPT_MIMEPOST, conn->mime);
     } else {
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body->data ? body->data : "");
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->len));
+        curl_lib.easy_setopt(easy, CURLOPT_POSTFIELDS, body->data ? body->data : "");
+        curl_lib.easy_setopt(easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->len));
     }
     qnet_request_free(req);
 
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_lib.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     // The address is a setting: only the web's schemes may be used.
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, qnet_transfer_timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, qnet_connect_timeout_ms);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_reply);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, conn);
+    curl_lib.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_lib.easy_setopt(easy, CURLOPT_TIMEOUT_MS, qnet_transfer_timeout_ms);
+    curl_lib.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, qnet_connect_timeout_ms);
+    curl_lib.easy_setopt(easy, CURLOPT_WRITEFUNCTION, write_reply);
+    curl_lib.easy_setopt(easy, CURLOPT_WRITEDATA, conn);
     conn->in_flight = reply;
-    curl_multi_add_handle(conn->multi, easy);
+    curl_lib.multi_add_handle(conn->multi, easy);
 }
 
 void qnet_pump(qnet_connection* conn)
@@ -463,7 +466,7 @@ void qnet_pump(qnet_connection* conn)
         return;
     }
     int running = 0;
-    curl_multi_perform(conn->multi, &running);
+    curl_lib.multi_perform(conn->multi, &running);
     if (running == 0)
         collect(conn);
 }
@@ -499,7 +502,7 @@ void qnet_goodbye(qnet_connection* conn)
         // The pause between rounds ends early when the socket has news, so
         // a prompt service is not kept waiting a whole second.
         if (qnet_busy(conn))
-            curl_multi_poll(conn->multi, nullptr, 0, GOODBYE_WAIT_MS, nullptr);
+            curl_lib.multi_poll(conn->multi, nullptr, 0, GOODBYE_WAIT_MS, nullptr);
     }
 }
 

@@ -3,9 +3,10 @@
 // The game keeps one qnet_connection per run.  Requests (forms of name=value
 // fields) are queued and sent one at a time without ever blocking: the game
 // calls qnet_pump once per frame, and each call does exactly one thing --
-// advance the transfer in flight (libcurl's multi interface) and collect it
-// when done, or start the next queued request.  Finished replies wait in a
-// queue until the game takes them with qnet_next_reply.
+// advance the transfer in flight (libcurl's multi interface, loaded by the
+// first connection: curl_lib.h) and collect it when done, or start the next
+// queued request.  Finished replies wait in a queue until the game takes
+// them with qnet_next_reply.
 //
 // Request bodies are scrambled with the 16-byte key and sent as the single
 // part "x-qnet-encoded-00" of a multipart form; the service answers either
@@ -105,8 +106,10 @@ bool qnet_set_key(const char* key);
 
 // Library -------------------------------------------------------------------
 
-// Starts libcurl once for the process; false (and http_available cleared)
-// on failure.
+// Loads libcurl (curl_lib.h) and starts it once for the process; false
+// (and http_available and online_unavailable set to 0 and 1) when it is
+// missing or fails to start.  qnet_connect_new calls it, so nothing of
+// libcurl is loaded before the first connection.
 bool http_startup();
 // Releases libcurl when it was started.
 void http_shutdown();

@@ -13,5 +13,5 @@ seconds=${1:-120}
 . "$here/fuzz_common.sh"
 fuzz_build qnet_reply_fuzz "$here/qnet_reply_fuzz.cpp" "$here/fuzz_support.cpp" "$root/tobo/screens/qnet_rows.cpp" \
     "$(engine qnet.cpp)" "$(engine qnet_codec.cpp)" "$(engine identity.cpp)" "$(engine text.cpp)" \
-    "$(engine hash.cpp)" "$(engine dyn_array.cpp)" -lcurl
+    "$(engine hash.cpp)" "$(engine dyn_array.cpp)" "$(engine curl_lib.cpp)" "$(engine settings.cpp)" -ldl
 fuzz_run qnet_reply_fuzz qnet 8192 -dict="$here/qnet.dict" "$@"
