@@ -24,6 +24,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "kvx_drects.h"
@@ -34,6 +35,7 @@
 #include "kvx_video.h"
 #include "movie_library.h"
 #include "scene.h"
+#include "text.h"
 #include "wad.h"
 
 #include "play/ball.h"
@@ -47,6 +49,10 @@
 #include "play/score.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-palette.h"
+#include "play/tobo-specials.h"
+#include "play/lasers.h"
+#include "files/prefs.h"
+#include "screens/attract.h"
 #include "screens/menu.h"
 #include "../tests/play_autopilot.h"
 
@@ -108,11 +114,21 @@ struct World {
         return true;
     }
 
+    // Everything the world made goes with it, before its physics does: a
+    // demo the menu started, and every body of the game (a later World
+    // starts a new physics world, whose space the old bodies do not
+    // belong to).
     void close()
     {
+        attract_stop();
+        attract_reset();
         scene_stack_reset();
         balls_free_all();
         bricks_clear_all();
+        items_clear_all();
+        lasers_clear_all();
+        shields_clear_all();
+        events_clear();
         bats_destroy();
         hud_free();
         score_box_free();
@@ -252,7 +268,8 @@ BENCHMARK(BM_PlaySceneFrame)
 // frame).  One iteration is one pass of the main loop 16 ms after the last
 // (a drawn frame, rendered and presented only when something changed).
 //   screen 0: the idle main menu (clouds drifting, the title bobbing,
-//             twinkles), after its opening animation;
+//             twinkles), after its opening animation, with its demo off
+//             (it would start after a minute of the fake clock);
 //   screen 1: the busy play scene of BM_PlaySceneFrame.
 // Counters: presented = share of the display presented per frame,
 // rendered = share of frames that changed, image_MB = the pixels of every
@@ -270,6 +287,9 @@ void BM_ScreenGrid(benchmark::State& state)
         return;
     }
     updates_per_frame = 1;
+    // The menu left alone for a minute shows the demo, another screen: the
+    // measurement is of the menu.
+    hash_set_free(&prefs_table, PREF_ATTRACT, int32_t(std::strlen(PREF_ATTRACT) + 1), text_dup("0"));
     if (screen_kind == 0) {
         show_main_menu();
         for (int i = 0; i < 300; ++i)  // the buttons land, the title settles
@@ -301,6 +321,7 @@ void BM_ScreenGrid(benchmark::State& state)
     state.counters["presented"] = double(main_loop_pixels_presented() - pixels0) / (800.0 * 600.0) / frames;
     state.counters["rendered"] = double(main_loop_frames_rendered() - rendered0) / frames;
     world.close();
+    hash_delete_free(&prefs_table, PREF_ATTRACT, int32_t(std::strlen(PREF_ATTRACT) + 1));
     levels_load_all();
 }
 BENCHMARK(BM_ScreenGrid)
