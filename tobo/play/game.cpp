@@ -220,7 +220,7 @@ void ready_go_reports(Layer*, dyn_array* reports) { game_calls_run(reports); }
 
 // Games and levels ------------------------------------------------------------------
 
-void game_new(uint32_t seed)
+void game_field_free()
 {
     bricks_clear_all();
     balls_free_all();
@@ -230,6 +230,11 @@ void game_new(uint32_t seed)
     events_clear();
     field_effects_clear();
     bat_remove();
+}
+
+void game_new(uint32_t seed)
+{
+    game_field_free();
     game_state_reset();
     phys_reset();
     game_random_seed(seed);

@@ -50,6 +50,10 @@ extern int paused;
 // The "Ready-Go" dialog is up.
 extern int ready_go_showing;
 
+// Frees everything a game holds on the field: bricks, balls, falling items,
+// shots, shields, pending events, effects and the bat (the scenes and the game
+// record stay).
+void game_field_free();
 // A fresh game with the seed for its random numbers: every object of the
 // last game is freed (its effects too), the game record reset (area 0, level 0, two spare
 // lives), the physics world reset.

@@ -205,13 +205,7 @@ void push_mouse_events(const HeadlessInput& in)
 void free_play_records()
 {
     scene_stack_reset();
-    bricks_clear_all();
-    balls_free_all();
-    items_clear_all();
-    lasers_clear_all();
-    shields_clear_all();
-    events_clear();
-    bat_remove();
+    game_field_free();
 }
 
 }  // namespace

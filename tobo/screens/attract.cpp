@@ -16,11 +16,9 @@
 #include "play/ball.h"
 #include "play/bat.h"
 #include "play/bot.h"
-#include "play/events.h"
 #include "play/game.h"
 #include "play/game_random.h"
 #include "play/game_state.h"
-#include "play/lasers.h"
 #include "play/level.h"
 #include "play/tobo-brick.h"
 #include "play/tobo-specials.h"
@@ -70,13 +68,7 @@ bool next_demo_level(unsigned* area, unsigned* level)
 // Frees everything the demo's game holds (the scenes aside).
 void free_demo_game()
 {
-    bricks_clear_all();
-    balls_free_all();
-    items_clear_all();
-    lasers_clear_all();
-    shields_clear_all();
-    events_clear();
-    bat_remove();
+    game_field_free();
     game_state_reset();
     game_loop_reset();
     career = at.career_kept;
