@@ -343,6 +343,19 @@ protected:
         return m;
     }
 
+    // Checks that the picture `d` of movie `name` is packed and exactly
+    // (w x 25 - 1) by (h x 25 - 1) pixels: a brick of w x h cells.
+    static void expect_cells_picture(const MovieDisplay* d, unsigned w, unsigned h, const char* name)
+    {
+        bool ok = false;
+        std::vector<uint8_t> png = read_entry(d->image, &ok);
+        ASSERT_TRUE(ok) << name << ": " << d->image;
+        uint32_t pw = 0, ph = 0;
+        ASSERT_TRUE(png_size(png, &pw, &ph)) << d->image;
+        EXPECT_EQ(pw, w * 25 - 1) << name;
+        EXPECT_EQ(ph, h * 25 - 1) << name;
+    }
+
     // Checks the pictures "B%03u%u" of brick picture `id`: one per hit it can
     // take (one for a solid brick), each with the brick itself as its first
     // display, placed by its centre and exactly (w x 25 - 1) by (h x 25 - 1)
@@ -362,13 +375,7 @@ protected:
             EXPECT_EQ(d->pos0.x, 0.0f) << name;
             EXPECT_EQ(d->pos0.y, 0.0f) << name;
             EXPECT_FALSE(d->topleft) << name << " is placed by its centre";
-            bool ok = false;
-            std::vector<uint8_t> png = read_entry(d->image, &ok);
-            ASSERT_TRUE(ok) << name << ": " << d->image;
-            uint32_t pw = 0, ph = 0;
-            ASSERT_TRUE(png_size(png, &pw, &ph)) << d->image;
-            EXPECT_EQ(pw, w * 25 - 1) << name;
-            EXPECT_EQ(ph, h * 25 - 1) << name;
+            expect_cells_picture(d, w, h, name);
         }
         char past[16];
         std::snprintf(past, sizeof past, "B%03u%u", id, last + 1);
@@ -844,13 +851,7 @@ TEST_F(DataScripts, PlainBricksHaveALookForEverySizeTheLevelsUse)
                 auto* d = movie_if<MovieDisplay>(movie_find_by_kind(m, MovieKind::display));
                 ASSERT_NE(d, nullptr) << name;
                 EXPECT_TRUE(d->topleft) << name;
-                bool ok = false;
-                std::vector<uint8_t> png = read_entry(d->image, &ok);
-                ASSERT_TRUE(ok) << name << ": " << d->image;
-                uint32_t pw = 0, ph = 0;
-                ASSERT_TRUE(png_size(png, &pw, &ph)) << d->image;
-                EXPECT_EQ(pw, w * 25 - 1) << name;
-                EXPECT_EQ(ph, h * 25 - 1) << name;
+                expect_cells_picture(d, w, h, name);
             }
         }
     }

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -113,6 +114,27 @@ protected:
     {
         return b->movie && b->movie->name ? b->movie->name : "";
     }
+    struct Probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    // Draws the bricks over a blue screen and checks the colour at each probe.
+    void expect_bricks_drawn(std::initializer_list<Probe> probes)
+    {
+        fill_rect(Rect{0, 0, 800, 600}, screen, 0x0000FFFF, 0);
+        draw_lists_clear();
+        bricks_draw(screen);
+        draw_list_sort(&draw_list);
+        draw_list_render(&draw_list);
+        SDL_Surface* s = screen->pixels;
+        ASSERT_EQ(SDL_LockSurface(s), 0);
+        for (const Probe& p : probes) {
+            uint8_t r, g, b, a;
+            pixel_get(s, p.x, p.y, &r, &g, &b, &a);
+            EXPECT_EQ(uint32_t(r) << 16 | uint32_t(g) << 8 | b, p.rgb) << p.x << "," << p.y;
+        }
+        SDL_UnlockSurface(s);
+    }
 };
 
 TEST_F(BrickTest, ALargeBrickSpawnsOnceWithItsBoxAtTheCentre)
@@ -168,28 +190,11 @@ TEST_F(BrickTest, APlainBrickIsItsColourInABlackFrame)
     put(0, 0, GREEN);
     spawn();
     update_at(game_clock.now + 1);
-    fill_rect(Rect{0, 0, 800, 600}, screen, 0x0000FFFF, 0);
-    draw_lists_clear();
-    bricks_draw(screen);
-    draw_list_sort(&draw_list);
-    draw_list_render(&draw_list);
     // The brick's cell starts at (9, 10): a 24 x 24 frame, a 20 x 20 colour.
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
-    const Probe probes[] = {
+    expect_bricks_drawn({
         {9, 10, 0x000000},  {10, 11, 0x000000}, {11, 12, 0x00FF00}, {20, 20, 0x00FF00}, {30, 31, 0x00FF00},
         {31, 32, 0x000000}, {32, 33, 0x000000}, {33, 34, 0x0000FF}, {8, 10, 0x0000FF},  {20, 9, 0x0000FF},
-    };
-    SDL_Surface* s = screen->pixels;
-    ASSERT_EQ(SDL_LockSurface(s), 0);
-    for (const Probe& p : probes) {
-        uint8_t r, g, b, a;
-        pixel_get(s, p.x, p.y, &r, &g, &b, &a);
-        EXPECT_EQ(uint32_t(r) << 16 | uint32_t(g) << 8 | b, p.rgb) << p.x << "," << p.y;
-    }
-    SDL_UnlockSurface(s);
+    });
 }
 
 TEST(PlainCrackLevel, CracksAsThePictureBricksDo)
@@ -229,27 +234,10 @@ TEST_F(BrickTest, APlainBrickWearsTheLookOfItsSizeAndCracks)
     EXPECT_FLOAT_EQ(b->movie->pos.y, 10);
 
     update_at(game_clock.now + 1500);  // past the appear cascade
-    fill_rect(Rect{0, 0, 800, 600}, screen, 0x0000FFFF, 0);
-    draw_lists_clear();
-    bricks_draw(screen);
-    draw_list_sort(&draw_list);
-    draw_list_render(&draw_list);
-    struct Probe {
-        int x, y;
-        uint32_t rgb;
-    };
-    const Probe probes[] = {
+    expect_bricks_drawn({
         {20, 20, 0x00FF00}, {10, 11, 0x0000FF},   // the colour; the look keeps the corner clear
         {70, 20, 0xFF8000}, {135, 10, 0x000000},  // the second look; the bare frame
-    };
-    SDL_Surface* s = screen->pixels;
-    ASSERT_EQ(SDL_LockSurface(s), 0);
-    for (const Probe& p : probes) {
-        uint8_t r, g, bl, a;
-        pixel_get(s, p.x, p.y, &r, &g, &bl, &a);
-        EXPECT_EQ(uint32_t(r) << 16 | uint32_t(g) << 8 | bl, p.rgb) << p.x << "," << p.y;
-    }
-    SDL_UnlockSurface(s);
+    });
 
     // Hit by hit it cracks, in place, keeping its colour.
     brick_hit(b, 20, 20, 0, -1, 1);
