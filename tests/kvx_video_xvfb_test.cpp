@@ -186,10 +186,11 @@ TEST_F(XvfbVideoTest, FlippedAndDirtyRectangleFramesReachTheWindow)
     ASSERT_EQ(std::system("command -v import >/dev/null 2>&1"), 0)
         << "imagemagick's import is missing (scripts/setup.sh installs it)";
     // A window's first frames may be presented before the server has
-    // mapped it: flip until the frame is seen once.
+    // mapped it: flip until the frame is seen once (on a busy machine the
+    // server can take seconds to map the window, so wait by time).
     render(200, 150);
     bool up = false;
-    for (int attempt = 0; attempt < 10 && !up; ++attempt) {
+    for (Uint32 start = SDL_GetTicks(); !up && SDL_GetTicks() - start < 30000;) {
         SDL_Flip(screen->pixels);
         up = shows(250, 190, BOX_PX, "flip", 3);
     }
