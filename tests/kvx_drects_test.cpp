@@ -224,7 +224,7 @@ TEST_F(DrectsTest, CellsListRecordsInDrawOrderThenOverlays)
     ASSERT_EQ(c->prev.size(), 4u);
     const uint32_t want[] = {0x3, 0x2, 0x1, 0x4};
     for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_EQ(c->prev[i].color, want[i]);
+        EXPECT_EQ(drect_last_key(c->prev[i])->color, want[i]);
 }
 
 TEST_F(DrectsTest, ChangedOrderOrCountDirtiesTheCell)
@@ -240,6 +240,26 @@ TEST_F(DrectsTest, ChangedOrderOrCountDirtiesTheCell)
               }),
               (std::vector<R>{{100, 0, 100, 75}}));
     EXPECT_EQ(frame([] { mark_cell(1, 0); }), (std::vector<R>{{0, 0, 200, 75}}));
+}
+
+// A record that comes and goes ahead of the others in the list moves their
+// indices: their cells stay clean as long as what they draw does not change.
+TEST_F(DrectsTest, RecordsAheadInTheListDirtyOnlyTheirOwnCells)
+{
+    auto scene = [](bool extra, uint32_t last_color) {
+        return [extra, last_color] {
+            if (extra)
+                draw_fill(310, 160, 20, 20, nullptr, 0x00FF00FF, 9, 1, 0, 0);  // cell (3, 2), drawn first
+            mark_cell(0, 0);
+            mark_cell(5, 4, last_color);
+        };
+    };
+    frame(scene(false, 0xFF0000FF));
+    EXPECT_EQ(frame(scene(true, 0xFF0000FF)), (std::vector<R>{{300, 150, 100, 75}}));
+    EXPECT_EQ(frame(scene(false, 0xFF0000FF)), (std::vector<R>{{300, 150, 100, 75}}));
+    EXPECT_EQ(frame(scene(true, 0x0000FFFF)), (std::vector<R>{{300, 150, 100, 75}, {500, 300, 100, 75}}))
+        << "a shifted record that changed";
+    EXPECT_TRUE(frame(scene(true, 0x0000FFFF)).empty());
 }
 
 TEST_F(DrectsTest, TurningAnImageDirtiesItsCells)

@@ -23,7 +23,9 @@ constexpr float ROTATED_MARGIN = 2.0f;
 struct DrectState {
     int cols = 0, rows = 0;
     std::vector<DrectCell> cells;  // row by row
-    std::vector<DrectKey> keys;    // this frame's records' keys, in the order they were marked
+    std::vector<DrectKey> keys;       // this frame's records' keys, in the order they were marked
+    std::vector<DrectKey> last_keys;  // the last frame's
+    std::vector<uint8_t> unchanged;   // per record of this frame: its key is the last frame's at its index
     dyn_array row_runs = {0, 0, 16, nullptr};      // Rect records
     dyn_array merged_rects = {0, 0, 16, nullptr};  // Rect records
     // The last drect_collect's rectangles as it appended them, and for each
@@ -45,16 +47,20 @@ DrectCell& cell_at(int row, int col)
 Rect cell_rect(const DrectCell& c) { return {c.x, c.y, c.w, c.h}; }
 
 // A cell is clean when it holds the records it was last presented with:
-// the same keys in the same order.
+// the same keys in the same order.  Every cell shows the last frame's
+// records (a dirty cell was presented again, a clean one held the same),
+// so that is comparing with the last frame: mostly a record at the same
+// index whose key did not change.
 bool cell_changed(const DrectCell& c)
 {
     const size_t n = c.cur.size();
     if (c.prev.size() != n)
         return true;
-    const DrectKey* keys = drect.keys.data();
-    for (size_t k = 0; k < n; ++k)
-        if (!(c.prev[k] == keys[c.cur[k]]))
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t now = c.cur[k], then = c.prev[k];
+        if (now == then ? !drect.unchanged[now] : !(drect.keys[now] == drect.last_keys[then]))
             return true;
+    }
     return false;
 }
 
@@ -94,13 +100,23 @@ Rect pixel_rect(Rect r)
 void release_grid()
 {
     std::vector<DrectCell>().swap(drect.cells);
+    drect.last_keys.clear();
     drect.cols = drect.rows = 0;
     drect.collected.clear();
     drect.cell_owner.clear();
 }
 
 // The column (row) holding position v given in cells, kept inside 0..n-1.
-int cell_index(float v, int n) { return static_cast<int>(std::clamp(std::floor(v), 0.0f, static_cast<float>(n - 1))); }
+// (v is finite; a float to int conversion truncates, which is the floor
+// for positive values, and costs no call of floor.)
+int cell_index(float v, int n)
+{
+    if (!(v > 0))
+        return 0;
+    if (v >= static_cast<float>(n - 1))
+        return n - 1;
+    return static_cast<int>(v);
+}
 
 // The columns j0..j1 and rows i0..i1 of the cells that bounds `b` can
 // overlap (the exact test is rect_overlap's); false for empty or
@@ -263,6 +279,10 @@ void drect_collect(dyn_array* out)
 {
     if (drect.cells.empty())
         return;
+    const size_t count = drect.keys.size();
+    drect.unchanged.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        drect.unchanged[i] = i < drect.last_keys.size() && drect.keys[i] == drect.last_keys[i];
     for (DrectCell& c : drect.cells)
         c.dirty = cell_changed(c);
 
@@ -321,15 +341,10 @@ void drect_collect(dyn_array* out)
         drect.collected.push_back(u);
     }
 
-    // A clean cell's kept keys are this frame's: only dirty cells take the
-    // new ones.
-    for (DrectCell& c : drect.cells) {
-        if (!c.dirty)
-            continue;
-        c.prev.resize(c.cur.size());
-        for (size_t k = 0; k < c.cur.size(); ++k)
-            c.prev[k] = drect.keys[c.cur[k]];
-    }
+    // This frame becomes the last one.
+    for (DrectCell& c : drect.cells)
+        c.prev.swap(c.cur);
+    drect.last_keys.swap(drect.keys);
 }
 
 uint32_t drect_frame(dyn_array* out)
@@ -397,6 +412,12 @@ DrectKey drect_record_key(const DrawRecord& r)
         } else {
             k.at[0] = draw_round_px(r.x);
             k.at[1] = draw_round_px(r.y);
+        }
+        // The size too, should a freed image's pixels come back at the
+        // same address as another image.
+        if (r.surface && r.surface->pixels) {
+            k.at[3] = r.surface->pixels->w;
+            k.at[4] = r.surface->pixels->h;
         }
         break;
     case DRAW_FILL:
@@ -472,6 +493,11 @@ size_t drect_grid_bytes()
 {
     size_t bytes = drect.cells.capacity() * sizeof(DrectCell);
     for (const DrectCell& c : drect.cells)
-        bytes += c.prev.capacity() * sizeof(DrectKey) + c.cur.capacity() * sizeof(uint32_t);
+        bytes += (c.prev.capacity() + c.cur.capacity()) * sizeof(uint32_t);
     return bytes;
+}
+
+const DrectKey* drect_last_key(uint32_t index)
+{
+    return index < drect.last_keys.size() ? &drect.last_keys[index] : nullptr;
 }

@@ -16,9 +16,10 @@
 // all.
 //
 // Each record is reduced once per frame to a key of the values its pixels
-// depend on (DrectKey); a cell keeps the keys of the frame it was last
-// presented in, so comparing a cell is comparing two short arrays of keys
-// and nothing of an earlier frame is ever dereferenced.
+// depend on (DrectKey), and the last frame's keys are kept.  Every cell
+// shows the last frame's records, so a cell is compared with the last
+// frame: mostly records at the same index whose keys did not change, found
+// once per record; nothing of an earlier frame is ever dereferenced.
 //
 // The grid owns its cells and their lists; drect_init replaces (and
 // releases) the previous grid.  A cell's lists start with a reservation
@@ -63,14 +64,14 @@ struct DrectKey {
     uint32_t tag = 0;     // kind | blend mode << 8 | turned << 16 | glyph << 24
     uint32_t color = 0;   // the drawn colour with its alpha; an image's alpha when it blends as a whole
     uintptr_t image = 0;  // an image's pixels (DRAW_IMAGE)
-    int64_t at[5] = {};   // the whole pixels x, y (w, h) it is drawn at; a turned record's exact values
+    int64_t at[5] = {};   // the whole pixels x, y (w, h) it is drawn at, a turned record's exact values; an image's size
     bool operator==(const DrectKey&) const = default;
 };
 
 struct DrectCell {
     float x = 0, y = 0, w = 0, h = 0;  // display pixels
-    std::vector<DrectKey> prev;  // the keys of the records last presented here, in draw order
-    std::vector<uint32_t> cur;   // this frame's records here: indices into the frame's keys
+    std::vector<uint32_t> prev;  // the last frame's records here, in draw order: indices into its keys
+    std::vector<uint32_t> cur;   // this frame's, into this frame's keys
     int dirty = 0;
 };
 
@@ -131,3 +132,6 @@ int drect_grid_rows();
 DrectCell* drect_cell(int col, int row);
 // The bytes the grid's cells and their lists hold (reserved included).
 size_t drect_grid_bytes();
+// The key of record `index` of the last frame (what DrectCell::prev
+// indexes), or null.
+const DrectKey* drect_last_key(uint32_t index);
