@@ -22,6 +22,7 @@ constexpr float ROTATED_MARGIN = 2.0f;
 // next drect_init (or drect_shutdown), the working lists for the whole run.
 struct DrectState {
     int cols = 0, rows = 0;
+    float per_col = 0, per_row = 0;  // 1 / a cell's width, height
     std::vector<DrectCell> cells;  // row by row
     std::vector<DrectKey> keys;       // this frame's records' keys, in the order they were marked
     std::vector<DrectKey> last_keys;  // the last frame's
@@ -118,8 +119,8 @@ int cell_index(float v, int n)
     return static_cast<int>(v);
 }
 
-// The columns j0..j1 and rows i0..i1 of the cells that bounds `b` can
-// overlap (the exact test is rect_overlap's); false for empty or
+// The columns j0..j1 and rows i0..i1 of the cells that bounds `b`
+// overlaps (by rect_overlap's test); false when none does, or for empty or
 // non-finite bounds.
 struct CellRange {
     int j0, j1, i0, i1;
@@ -129,28 +130,22 @@ bool cell_range(Rect b, CellRange* out)
     if (!(b.w > 0 && b.h > 0) || !std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) ||
         !std::isfinite(b.h))
         return false;
-    const DrectCell& first = drect.cells[0];
-    out->j0 = cell_index(b.x / first.w, drect.cols);
-    out->j1 = cell_index((b.x + b.w) / first.w, drect.cols);
-    out->i0 = cell_index(b.y / first.h, drect.rows);
-    out->i1 = cell_index((b.y + b.h) / first.h, drect.rows);
-    return true;
-}
-
-// Assigns one record, whose key is the frame's last, to every cell its
-// bounds overlap; false when it overlaps none.  Cells overlap a box when
-// their columns and their rows do, so only the range's outer columns and
-// rows need the exact test.
-bool assign(const DrawRecord& r)
-{
-    Rect b = drect_record_bounds(r);
-    CellRange cr;
-    if (!cell_range(b, &cr))
-        return false;
-    auto [j0, j1, i0, i1] = cr;
-    const DrectCell& first = drect.cells[0];
-    auto column_meets = [&](int j) { return rect_overlap({first.w * static_cast<float>(j), b.y, first.w, b.h}, b); };
-    auto row_meets = [&](int i) { return rect_overlap({b.x, first.h * static_cast<float>(i), b.w, first.h}, b); };
+    // The cells' sizes give the range within a cell either way; a cell
+    // overlaps b when its column and its row do, so the range is trimmed
+    // at its ends by rect_overlap's test (written out).
+    int j0 = std::max(cell_index(b.x * drect.per_col, drect.cols) - 1, 0);
+    int j1 = std::min(cell_index((b.x + b.w) * drect.per_col, drect.cols) + 1, drect.cols - 1);
+    int i0 = std::max(cell_index(b.y * drect.per_row, drect.rows) - 1, 0);
+    int i1 = std::min(cell_index((b.y + b.h) * drect.per_row, drect.rows) + 1, drect.rows - 1);
+    const float cw = drect.cells[0].w, ch = drect.cells[0].h, right = b.x + b.w, bottom = b.y + b.h;
+    auto column_meets = [&](int j) {
+        const float x = cw * static_cast<float>(j);
+        return x < right && b.x < x + cw;
+    };
+    auto row_meets = [&](int i) {
+        const float y = ch * static_cast<float>(i);
+        return y < bottom && b.y < y + ch;
+    };
     while (j0 <= j1 && !column_meets(j0))
         ++j0;
     while (j1 >= j0 && !column_meets(j1))
@@ -161,9 +156,20 @@ bool assign(const DrawRecord& r)
         --i1;
     if (j0 > j1 || i0 > i1)
         return false;
+    *out = {j0, j1, i0, i1};
+    return true;
+}
+
+// Assigns one record, whose key is the frame's last, to every cell its
+// bounds overlap; false when it overlaps none.
+bool assign(const DrawRecord& r)
+{
+    CellRange cr;
+    if (!cell_range(drect_record_bounds(r), &cr))
+        return false;
     const uint32_t index = static_cast<uint32_t>(drect.keys.size() - 1);
-    for (int i = i0; i <= i1; ++i)
-        for (int j = j0; j <= j1; ++j)
+    for (int i = cr.i0; i <= cr.i1; ++i)
+        for (int j = cr.j0; j <= cr.j1; ++j)
             cell_at(i, j).cur.push_back(index);
     return true;
 }
@@ -236,6 +242,8 @@ int drect_init(int cols, int rows, int width, int height)
         return 0;  // a display too small for the grid: no cells, nothing saved
     drect.cols = cols;
     drect.rows = rows;
+    drect.per_col = 1.0f / static_cast<float>(w);
+    drect.per_row = 1.0f / static_cast<float>(h);
     const uint32_t reserve = drect_cell_reserve(cols * rows);
     drect.cells.resize(static_cast<size_t>(rows) * static_cast<size_t>(cols));
     for (int i = 0; i < rows; ++i) {
