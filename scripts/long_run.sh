@@ -4,9 +4,11 @@
 # every minute.  It fails on any sanitizer error, on any game the watch saw a
 # fault in (a stall, a ball at rest or outside the field), and on memory in
 # use growing more than 1 MiB over what it was once every level had been
-# played once (a level's pictures and the block pool's high-water mark are
-# kept for good: that is not growth).  Games the bot did not finish are not failures here (the
-# table shows them; autoplay's own runs judge the levels).
+# played once.  Every picture and sound the game keeps once shown is loaded
+# before the first game, so a picture first met late is not taken for
+# growth; what is left to grow is the block pool's high-water mark and the
+# tool's own table (a row a game).  Games the bot did not finish are not
+# failures here (the table shows them; autoplay's own runs judge the levels).
 #
 #   scripts/long_run.sh [MINUTES]      (default 60)
 #
@@ -16,8 +18,8 @@
 # archive is the same in every build: build/ will do).  SKILL (default average), LEVELS
 # (default campaign), MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB
 # (default 1024), OUT (default BUILD_DIR/long-run) for the log, the table and
-# the replays.  CI runs a short version: a minute over two levels
-# (LEVELS="0-0 0-5", so that they are played more than once).
+# the replays.  CI runs a short version (ctest long_run_short): a minute
+# over two levels (LEVELS="0-0 0-5", so that they are played more than once).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)

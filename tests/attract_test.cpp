@@ -102,6 +102,70 @@ TEST_F(AttractTest, InputOnTheMenuPutsTheDemoOff)
     EXPECT_TRUE(attract_running());
 }
 
+// A busy machine, or a window without the focus (its loop waits for
+// events), updates the menu seconds apart: that is no input, and the demo
+// still starts a minute after the last.
+TEST_F(AttractTest, TheMinuteCountsOnASlowLoopToo)
+{
+    struct Case {
+        const char* what;
+        uint32_t gap_ms;
+    };
+    const Case cases[] = {{"updates 0.7 s apart", 700}, {"updates 5 s apart", 5000}};
+    for (const Case& c : cases) {
+        push_motion(20, 20);
+        run_passes(1);
+        uint32_t waited = 0;
+        while (waited + c.gap_ms < 59000) {
+            screen_test_now += c.gap_ms;
+            main_loop_pass();
+            waited += c.gap_ms;
+        }
+        EXPECT_FALSE(attract_running()) << c.what;
+        for (int i = 0; i < 3 && !attract_running(); ++i) {
+            screen_test_now += c.gap_ms;
+            main_loop_pass();
+        }
+        ASSERT_TRUE(attract_running()) << c.what;
+        push_key(SDLK_a);
+        run_passes(2);
+        EXPECT_FALSE(attract_running()) << c.what;
+    }
+}
+
+// Time with a panel or a dialog over the menu is not time on the menu: the
+// minute starts when the menu is the screen again.
+TEST_F(AttractTest, APanelOrDialogOverTheMenuStartsTheMinuteAgain)
+{
+    struct Case {
+        const char* what;
+        bool dialog;
+    };
+    const Case cases[] = {{"a panel", false}, {"a dialog", true}};
+    for (const Case& c : cases) {
+        idle_for(30000);
+        if (c.dialog) {
+            dialog_push(layer_new(nullptr, nullptr, nullptr, nullptr));
+        } else {
+            Scene* panel = scene_new(layer_new(nullptr, nullptr, nullptr, nullptr));
+            panel->over_below = true;
+            scene_push(panel);
+        }
+        idle_for(90000);
+        EXPECT_FALSE(attract_running()) << c.what;
+        if (c.dialog)
+            dialog_pop();
+        else
+            scene_pop();
+        idle_for(50000);
+        EXPECT_FALSE(attract_running()) << c.what << ": the time under it counted";
+        idle_for(11000);
+        ASSERT_TRUE(attract_running()) << c.what;
+        push_key(SDLK_a);
+        run_passes(2);
+    }
+}
+
 TEST_F(AttractTest, ThePreferenceTurnsTheDemoOff)
 {
     std::string path = dir + "/prefs";

@@ -92,6 +92,35 @@ TEST_F(BotTest, TheBatSendsTheBallAsTheGameDoes)
     EXPECT_NEAR(v.y / std::hypot(v.x, v.y), d.y, 1e-4);
 }
 
+// The bot aims by the path the ball really takes: near the bat's middle the
+// game turns a path that is too steep to 7.5 degrees from straight up at the
+// ball's next update, and a bot that aimed by the bat's bounce alone sent
+// such a ball up past the bricks it meant, back to the same place, for ever.
+TEST_F(BotTest, TheBotAimsByThePathTheGameGivesTheBall)
+{
+    put(0, 0, 1);
+    finish_level();
+    bat_at(300);
+    const int width = bat_ball_width(BAT_NORMAL);
+    struct Case {
+        float e;
+        float degrees;   // from straight up, to the right
+    };
+    const Case cases[] = {{0, 7.5f}, {3, 7.5f}, {-4, -7.5f}, {-30, -28.28f}, {40, 32.95f}};
+    for (const Case& c : cases) {
+        ball* b = free_ball(300 + c.e, 520, 0, 200);
+        ball_bat_bounce(b, 0, -200);   // as the physics bounced it
+        b->flags |= BALL_SPEED_CHECK;  // as the bat's contact marks it
+        balls_step();                  // the rules after the physics step
+        Vec2 v = ball_velocity(b);
+        Vec2 path = bot_bat_path(c.e, width);
+        EXPECT_NEAR(std::atan2(path.x, -path.y) * 180 / 3.14159265f, c.degrees, 0.3) << c.e;
+        EXPECT_NEAR(v.x / std::hypot(v.x, v.y), path.x, 1e-3) << c.e;
+        EXPECT_NEAR(v.y / std::hypot(v.x, v.y), path.y, 1e-3) << c.e;
+        balls_free_all();
+    }
+}
+
 TEST_F(BotTest, EverySkillFinishesASmallLevelThePerfectOneWithoutLosingABall)
 {
     for (int col = 3; col < 21; col += 2)

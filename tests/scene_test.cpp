@@ -220,6 +220,40 @@ TEST_F(SceneTest, OperationsCountAndSetTheChangeFlag)
     EXPECT_EQ(scene_depth(), 1);
 }
 
+// Every operation counts, so a screen can tell it was covered in between.
+TEST_F(SceneTest, TheStackCountsItsChanges)
+{
+    struct Case {
+        const char* what;
+        void (*op)();
+        uint32_t counted;
+    };
+    const Case cases[] = {
+        {"push", [] { scene_push(scene_new(Base::layer())); }, 1},
+        {"dialog push", [] { dialog_push(Low::layer()); }, 1},
+        {"dialog pop", [] { dialog_pop(); }, 1},
+        {"dialog replace", [] { dialog_replace(Low::layer()); }, 1},
+        {"replace", [] { scene_replace(scene_new(Other::layer())); }, 2},
+        {"pop", [] { scene_pop(); }, 1},
+        {"update, draw, event", [] {
+             scene_push(scene_new(Base::layer()));
+             uint32_t before = scene_stack_changes();
+             scene_update(&real_clock);
+             scene_draw(nullptr);
+             SDL_Event ev{};
+             ev.type = SDL_KEYDOWN;
+             scene_event(&ev);
+             EXPECT_EQ(scene_stack_changes(), before);
+         }, 1},
+        {"reset", [] { scene_stack_reset(); }, 1},
+    };
+    for (const Case& c : cases) {
+        uint32_t before = scene_stack_changes();
+        c.op();
+        EXPECT_EQ(scene_stack_changes() - before, c.counted) << c.what;
+    }
+}
+
 TEST_F(SceneTest, EnteringTheStackStartsTheLayersMovies)
 {
     Movie* base_movie = delay(100);
@@ -358,7 +392,10 @@ TEST_F(SceneTest, APanelShowsTheLiveSceneBelowBehindIt)
     Movie* below_clock = delay(50);  // ends while the panel is open
     Movie* below_rect = tagged_rect(1);
     below_rect->z = 1000;  // as far back as a backdrop
+    Movie* below_frame = tagged_rect(3);
+    below_frame->z = 1001;  // one step behind it (a frame around a colour)
     Layer* below = Base::layer(below_rect);
+    dyn_array_push(&below->movies, below_frame);
     dyn_array_push(&below->movies, below_clock);
     scene_push(scene_new(below));
     Movie* panel_rect = tagged_rect(2);
@@ -378,8 +415,9 @@ TEST_F(SceneTest, APanelShowsTheLiveSceneBelowBehindIt)
     std::vector<uint32_t> order;
     for (uint32_t i = 0; i < draw_list.count; ++i)
         order.push_back(dyn_array_rec<DrawRecord>(&draw_list, i)->color);
-    // Farthest first: the scene below, then the panel's records.
-    EXPECT_EQ(order, (std::vector<uint32_t>{1, 'B', 2, 'T'}));
+    // Farthest first: the scene below in its own order, then the panel's
+    // records.
+    EXPECT_EQ(order, (std::vector<uint32_t>{3, 1, 'B', 2, 'T'}));
 
     panel->over_below = false;
     draw_lists_clear();

@@ -1,5 +1,7 @@
 #include "scene.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -19,6 +21,7 @@ namespace {
 // empties them for tests.
 struct SceneState {
     dyn_array stack;              // Scene pointers, bottom first
+    uint32_t changes = 0;         // stack operations so far
 };
 SceneState scenes;
 
@@ -66,9 +69,24 @@ void push_records_back(uint32_t first, uint32_t first_overlay)
     for (uint32_t i = first_overlay; i < overlay_list.count; ++i)
         dyn_array_push_rec(&draw_list, dyn_array_rec<DrawRecord>(&overlay_list, i), sizeof(DrawRecord));
     overlay_list.count = first_overlay;
+    // From SCENE_BELOW_DEPTH back, in the order their depths give: two
+    // records one step apart (a brick's colour and its frame) stay in order.
+    // Only a scene whose depths span more than the room left is squeezed.
+    if (first >= draw_list.count)
+        return;
+    int lo = INT16_MAX, hi = INT16_MIN;
+    for (uint32_t i = first; i < draw_list.count; ++i) {
+        const int d = dyn_array_rec<DrawRecord>(&draw_list, i)->depth;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const int64_t room = INT16_MAX - SCENE_BELOW_DEPTH, span = hi - lo;
     for (uint32_t i = first; i < draw_list.count; ++i) {
         DrawRecord* r = dyn_array_rec<DrawRecord>(&draw_list, i);
-        r->depth = static_cast<int16_t>(SCENE_BELOW_DEPTH + r->depth / 4);
+        int64_t offset = r->depth - lo;
+        if (span > room)
+            offset = offset * room / span;
+        r->depth = static_cast<int16_t>(SCENE_BELOW_DEPTH + offset);
     }
 }
 
@@ -138,11 +156,13 @@ void scene_push(Scene* scene)
     for (uint32_t i = 0; i < scene->dialogs.count; ++i)
         layer_start(layer_at(&scene->dialogs, i));
     scene_changed = 1;
+    ++scenes.changes;
 }
 
 void scene_pop()
 {
     scene_changed = 1;
+    ++scenes.changes;
     if (scenes.stack.count == 0)
         return;
     scene_free(static_cast<Scene*>(dyn_array_pop(&scenes.stack)));
@@ -166,11 +186,13 @@ void dialog_push(Layer* layer)
     dyn_array_push(&top->dialogs, layer);
     layer_start(layer);
     scene_changed = 1;
+    ++scenes.changes;
 }
 
 void dialog_pop()
 {
     scene_changed = 1;
+    ++scenes.changes;
     Scene* top = scene_top();
     assert(top && "dialog_pop needs a scene on the stack");
     if (!top || top->dialogs.count == 0)
@@ -192,6 +214,8 @@ int scene_dialog_count()
 }
 
 int scene_depth() { return static_cast<int>(scenes.stack.count); }
+
+uint32_t scene_stack_changes() { return scenes.changes; }
 
 int scene_update(MovieClock* clock)
 {
@@ -312,6 +336,7 @@ void scene_stack_reset()
     mouse_block_reset();
     mouse_focus_reset();
     scene_changed = 0;
+    ++scenes.changes;
 }
 
 bool layer_dispatch_reports(Layer* self, dyn_array* reports, std::span<const LayerCommand> commands,

@@ -123,6 +123,10 @@ void dialog_replace(Layer* layer);
 int scene_dialog_count();
 // Number of scenes on the stack.
 int scene_depth();
+// Counts every operation on the stack (scenes and dialogs pushed, popped,
+// replaced, the stack reset): a screen that notes it at each of its updates
+// knows at the next whether anything covered it in between.
+uint32_t scene_stack_changes();
 // The top scene, or null.
 Scene* scene_top();
 

@@ -29,6 +29,8 @@ constexpr float LASER_GUN_OFFSET = 42;        // the guns' distance from the bat
 constexpr float ITEM_MARGIN_S = 0.35f;        // an item is fetched only this much before the next ball
 constexpr float ITEM_TRACK_RADIUS = 20.5f;
 constexpr float REPLAN_PX = 4;                // a crossing that moves this far is a new approach
+constexpr float REPLAN_S = 0.25f;             // so does one due this much later (the ball came back)
+constexpr uint32_t QUIET_MS = 20000;          // no brick hit this long: the aimed paths do not work out
 
 // The field as the bot sees it: for every cell, the anchor index of the
 // present brick covering it, or -1.
@@ -40,6 +42,7 @@ struct Field {
 struct Approach {
     const ball* b = nullptr;
     float crossing_x = -1000;
+    uint32_t due_ms = 0;   // when the ball was to come down
     float e = 0;        // chosen meeting point, right of the bat's centre
     float error = 0;    // this approach's aim error
 };
@@ -190,29 +193,54 @@ Trace trace(Vec2 p, Vec2 v, float t_max, bool fire, float y_line, bool stop_at_b
 
 float ball_line_y() { return BAT_Y - BAT_HEIGHT / 2 - BALL_RADIUS; }
 
+// The middle of the breakable bricks left (x), or the field's middle.
+float bricks_middle_x()
+{
+    float sum = 0;
+    int n = 0;
+    for (int k = 0; k < LEVEL_CELLS; ++k) {
+        const brick& b = game.bricks[k];
+        if (!b.movie || !b.geom || !breakable(k))
+            continue;
+        sum += GRID_LEFT + CELL_SIZE * (float(b.col) + float(std::max<int>(brick_def_of(&b)->width, 1)) / 2);
+        ++n;
+    }
+    return n ? sum / float(n) : float(WALL_LEFT_X + WALL_RIGHT_X) / 2;
+}
+
 // How good a path leaving p at v is: a breakable brick soon is best, a
-// solid one poor, none at all worse.
-float path_score(Vec2 p, Vec2 v, bool fire)
+// solid one poor, none at all worse; of two paths that reach no
+// breakable brick, the one heading for the side where bricks are left.
+float path_score(Vec2 p, Vec2 v, bool fire, float bricks_x)
 {
     Trace tr = trace(p, v, AIM_HORIZON_S, fire, -1, true);
     int k = tr.brick;
     float t = tr.t;
+    if (k >= 0 && breakable(k))
+        return 10 - t;
+    float toward = (bricks_x - p.x) * v.x > 0 ? 0.5f : 0;
     if (k < 0)
-        return -5;
-    if (!breakable(k))
-        return -2 - t;
-    return 10 - t;
+        return -5 + toward;
+    return -2 - t + toward;
 }
 
 // The meeting point on the bat that sends the ball, crossing at x with
-// speed s, toward a breakable brick.
-float choose_aim(float x, float s, int width, bool fire)
+// speed s, toward a breakable brick.  Long without a brick hit the paths
+// the bot foresees are not what the ball does (the bat cannot get under a
+// ball that near a wall, say): any part of the bat, at random, as a player
+// tries something else.
+float choose_aim(float x, float s, int width, bool fire, bool quiet)
 {
+    const float band = AIM_REACH * float(width);
+    if (quiet)
+        return band * float(2 * unit() - 1);
+    float bricks_x = bricks_middle_x();
     float best_e = 0, best = -1e9f;
     for (int i = 0; i < AIM_CANDIDATES; ++i) {
-        float e = AIM_REACH * float(width) * (2.0f * float(i) / float(AIM_CANDIDATES - 1) - 1.0f);
-        Vec2 d = bot_bat_direction(e, width);
-        float score = path_score({x, ball_line_y()}, {d.x * s, d.y * s}, fire) - 0.3f * std::fabs(e) / float(width);
+        float e = band * (2.0f * float(i) / float(AIM_CANDIDATES - 1) - 1.0f);
+        Vec2 d = bot_bat_path(e, width);
+        float score = path_score({x, ball_line_y()}, {d.x * s, d.y * s}, fire, bricks_x) -
+                      0.3f * std::fabs(e) / float(width);
         if (score > best) {
             best = score;
             best_e = e;
@@ -267,9 +295,10 @@ float release_place(const ball* b, int width, bool fire)
     float half = bat_box_length(game.bat_size) / 2;
     float lo = float(WALL_LEFT_X) + half, hi = float(WALL_RIGHT_X) - half;
     float best_x = bat_position().x, best = -1e9f;
+    float bricks_x = bricks_middle_x();
     for (float x = lo; x <= hi; x += RELEASE_STEP_PX) {
         Vec2 p = {x + b->ride_dx, BAT_Y + b->ride_dy};
-        float score = path_score(p, {d.x * BALL_RELEASE_SPEED, d.y * BALL_RELEASE_SPEED}, fire) -
+        float score = path_score(p, {d.x * BALL_RELEASE_SPEED, d.y * BALL_RELEASE_SPEED}, fire, bricks_x) -
                       0.002f * std::fabs(x - bat_position().x);
         if (score > best) {
             best = score;
@@ -328,6 +357,8 @@ Vec2 bot_bat_direction(float e, int width)
     return {e / len, -f / len};
 }
 
+Vec2 bot_bat_path(float e, int width) { return ball_corrected_velocity(bot_bat_direction(e, width)); }
+
 bool bot_ball_crossing(Vec2 p, Vec2 v, float y_line, float t_max, bool fire, float* x, float* t)
 {
     scan_field(&bot.field);
@@ -383,14 +414,22 @@ HeadlessInput bot_decide(uint32_t now)
 
         if (first) {
             // A new approach (another ball, or this one bounced elsewhere):
-            // aim again, with a new error.
-            if (first != bot.approach.b || std::fabs(first_x - bot.approach.crossing_x) > REPLAN_PX) {
+            // aim again, with a new error.  Long without a brick hit, a ball
+            // back after a round to the same place is a new approach too
+            // (what was aimed there last time did not work out).
+            uint32_t due = now + uint32_t(first_t * 1000);
+            bool quiet = game.last_brick_hit_ms != 0 && now - game.last_brick_hit_ms > QUIET_MS;
+            bool came_back = std::abs(int64_t(due) - int64_t(bot.approach.due_ms)) > int64_t(REPLAN_S * 1000);
+            if (first != bot.approach.b || std::fabs(first_x - bot.approach.crossing_x) > REPLAN_PX ||
+                (quiet && came_back)) {
                 Vec2 v = ball_velocity(first);
                 bot.approach.b = first;
                 bot.approach.crossing_x = first_x;
-                bot.approach.e = choose_aim(first_x, std::hypot(v.x, v.y), width, ball_fire_level(first) > 0);
+                bot.approach.e =
+                    choose_aim(first_x, std::hypot(v.x, v.y), width, ball_fire_level(first) > 0, quiet);
                 bot.approach.error = normal_error(bot.skill.aim_error_px);
             }
+            bot.approach.due_ms = due;
             plan_x = first_x - bot.approach.e + bot.approach.error;
         } else if (rider) {
             plan_x = release_place(rider, width, ball_fire_level(rider) > 0);

@@ -6,8 +6,13 @@
 //    and, roughly, by the bricks it will meet, to where the ball comes down
 //    to the bat, and holds the bat there for the ball that arrives first;
 //  * it aims: the part of the bat that meets the ball decides where the ball
-//    goes, so it picks the part whose outgoing path reaches a brick that can
-//    still be broken, soonest;
+//    goes, so it picks the part whose outgoing path (as the game corrects
+//    it) reaches a brick that can still be broken, soonest, or else heads
+//    for the side where bricks are left;
+//  * when no brick has been hit for 20 s its aims did not work out (the bat
+//    cannot get under a ball that near a wall, say): every time a ball comes
+//    down, even where it came down before, it meets it with any part of the
+//    bat, at random, as a player tries something else;
 //  * a ball riding the bat is carried to where its launch path reaches such
 //    a brick, then released;
 //  * with the laser bat it fires whenever a breakable brick is above a gun;
@@ -69,3 +74,6 @@ int bot_first_brick(Vec2 p, Vec2 v, float t_max, bool fire, float* t);
 // the bat's centre (the game's bat bounce), for a bat the ball rules see as
 // `width` wide.
 Vec2 bot_bat_direction(float e, int width);
+// The way the ball then flies: the game turns a path within 7.5 degrees of
+// straight up away from it at its next update (the bot aims by this one).
+Vec2 bot_bat_path(float e, int width);

@@ -29,14 +29,13 @@ namespace {
 constexpr uint8_t DEMO_LIVES = 9;
 constexpr float POINTER_SLACK = 2;   // pointer jitter (px) that is not input
 constexpr const char* DEMO_SKILL = "good";
-constexpr uint32_t MENU_AWAY_MS = 500;   // a gap in the menu's updates this long: it was covered
 
 // The attract state for the run.
 struct Attract {
     bool running = false;
     uint32_t idle_since_ms = 0;   // real_clock time of the last input on the menu
     bool idle_started = false;
-    uint32_t last_menu_ms = 0;    // real_clock time of the menu's last update
+    uint32_t menu_stack_changes = 0;   // scene_stack_changes() at the menu's last update
     int next_level = 0;           // index into the campaign of the next demo level
     uint32_t level_started_ms = 0;
     career_record career_kept;    // the player's career while the demo runs
@@ -194,13 +193,16 @@ bool attract_enabled()
 
 bool attract_menu_update(const MovieClock* clock)
 {
-    // The menu was not on top for a while (a game, a panel over it): the
-    // minute starts now.
-    if (!at.idle_started || clock->now - at.last_menu_ms > MENU_AWAY_MS) {
+    // Something covered the menu since its last update (a game, a panel),
+    // it is a new menu, or a dialog is over it: the minute starts now.  How
+    // long ago the last update was says nothing: a busy machine or a window
+    // without focus updates the menu seldom, and that is no input.
+    uint32_t changes = scene_stack_changes();
+    if (!at.idle_started || changes != at.menu_stack_changes || scene_dialog_count() > 0) {
         at.idle_started = true;
         at.idle_since_ms = clock->now;
     }
-    at.last_menu_ms = clock->now;
+    at.menu_stack_changes = changes;
     if (at.running || clock->now - at.idle_since_ms < ATTRACT_IDLE_MS)
         return false;
     if (!attract_start()) {

@@ -24,6 +24,9 @@
 //   --memory-every S  log memory in use every S real seconds; with
 //   --max-growth-kb K fail when memory in use grows more than K KiB over
 //                     what it was once every level had been played once
+//                     (with either, every movie's pictures and sounds are
+//                     loaded before the first game: what the game keeps
+//                     once shown is not growth)
 // A game fails when it is not finished or the watch saw a fault (a stall, a
 // ball at rest, a ball outside the field); its replay is written to the
 // replays folder, and `autoplay --replay` on it shows the same game.
@@ -43,6 +46,9 @@
 #include <vector>
 
 #include "clock.h"
+#include "movie.h"
+#include "movie_library.h"
+#include "wad.h"
 #include "play/bot.h"
 #include "play/game_state.h"
 #include "play/headless.h"
@@ -222,6 +228,15 @@ Options parse(int argc, char** argv)
     if (replaying ? o.replay_files.empty() : o.levels.empty())
         usage(replaying ? "name the replay files" : "name the levels to play");
     return o;
+}
+
+// Loads the resources of every movie of the library (a failure is the
+// game's own to report when it happens in play).
+void load_every_movie()
+{
+    for (uint32_t i = 0; i < movie_library.count; ++i)
+        if (auto* m = static_cast<Movie*>(dyn_array_at(&movie_library, i)))
+            movie_load_resources(m, the_wad);
 }
 
 // Bytes the program has taken from the allocator and not given back.
@@ -473,6 +488,11 @@ int main(int argc, char** argv)
     // every level has been played once: that is the baseline, and from then
     // on memory in use must not grow.
     const bool watch_memory = o.memory_every_s > 0 || o.max_growth_kb >= 0;
+    // The pictures and sounds the game keeps once it has shown or played
+    // them are all in before the first game, so that one first met late (a
+    // rare gem's sparkle, a power-up's burst) is not taken for growth.
+    if (watch_memory)
+        load_every_movie();
     bool have_baseline = false;
     size_t baseline = 0, peak = 0;
     double next_sample = o.memory_every_s;
