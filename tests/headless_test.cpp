@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <cmath>
 #include <vector>
 
@@ -202,14 +203,21 @@ TEST_F(HeadlessTest, PlaysThousandsOfStepsASecond)
     ASSERT_TRUE(bot_skill_named("good", &s));
     bot_reset(5, s);
     headless_level_begin(0, 0, 5, 9);
-    auto t0 = std::chrono::steady_clock::now();
+    // The process's own CPU time: other work on a shared machine does not
+    // count against it.
+    auto cpu_s = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    double t0 = cpu_s();
     int steps = 0;
     for (; steps < 3000 && headless_outcome() == HeadlessOutcome::playing; ++steps)
         headless_step(bot_decide(game_clock.now));
-    double s_real = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double rate = steps / s_real;
-    std::printf("%d steps in %.3f s: %.0f steps a second\n", steps, s_real, rate);
-    // Loose enough for a busy machine under the sanitizers.
+    double s_cpu = cpu_s() - t0;
+    double rate = steps / s_cpu;
+    std::printf("%d steps in %.3f s of CPU: %.0f steps a second\n", steps, s_cpu, rate);
+    // Loose enough for the sanitizers' build.
     EXPECT_GT(rate, 300.0);
 }
 
