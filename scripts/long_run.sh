@@ -3,11 +3,13 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, with memory in use sampled
 # every minute.  It fails on any sanitizer error, on any game the watch saw a
 # fault in (a stall, a ball at rest or outside the field), and on memory in
-# use growing more than 1 MiB over what it was once every level had been
-# played once.  Every picture and sound the game keeps once shown is loaded
+# use growing more than 1 MiB over what it was once the first level had been
+# played.  Every picture and sound the game keeps once shown is loaded
 # before the first game, so a picture first met late is not taken for
 # growth; what is left to grow is the block pool's high-water mark and the
-# tool's own table (a row a game).  Games the bot did not finish are not
+# tool's own table (a row a game).  The levels go round area by area: level
+# 0 of areas 0..14, then level 1 of each, and so on, so that every area is
+# played early even when a round of all 120 takes longer than the run.  Games the bot did not finish are not
 # failures here (the table shows them; autoplay's own runs judge the levels).
 #
 #   scripts/long_run.sh [MINUTES]      (default 60)
@@ -16,7 +18,7 @@
 # (cmake -DKVX_SANITIZE=ON) holding tools/autoplay/autoplay; it is configured
 # and built when missing.  DATA_DIR (default BUILD_DIR) holds data.wad (the
 # archive is the same in every build: build/ will do).  SKILL (default average), LEVELS
-# (default campaign), MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB
+# (default the whole campaign in the order above), MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB
 # (default 1024), OUT (default BUILD_DIR/long-run) for the log, the table and
 # the replays.  CI runs a short version (ctest long_run_short): a minute
 # over two levels (LEVELS="0-0 0-5", so that they are played more than once).
@@ -28,7 +30,11 @@ build=$(realpath -m "${BUILD_DIR:-$root/build-asan}")
 data=$(realpath -m "${DATA_DIR:-$build}")
 out=${OUT:-$build/long-run}
 skill=${SKILL:-average}
-levels=${LEVELS:-campaign}
+if [ -n "${LEVELS:-}" ]; then
+  levels=$LEVELS
+else
+  levels=$(for l in 0 1 2 3 4 5 6 7; do for a in $(seq 0 14); do printf '%s-%s ' "$a" "$l"; done; done)
+fi
 every=${MEMORY_EVERY:-60}
 growth=${MAX_GROWTH_KB:-1024}
 
@@ -46,7 +52,7 @@ fi
 mkdir -p "$out"
 rm -f "$out"/replays/*.tvr
 log=$out/long-run.log
-echo "long run: $minutes minutes, $skill bot, levels: $levels, memory every ${every}s, at most +${growth} KiB"
+echo "long run: $minutes minutes, $skill bot, memory every ${every}s, at most +${growth} KiB; levels: $levels"
 start=$(date +%s)
 status=0
 # halt_on_error: the first sanitizer report ends the run with a failure.
@@ -63,7 +69,7 @@ sanitizer=$(grep -cE '^(==[0-9]+==ERROR|.*runtime error:|SUMMARY: (Address|Undef
 faults=$(awk -F, 'NR > 1 && ($11 + $12 + $13) > 0' "$out/games.csv" 2>/dev/null | wc -l)
 unfinished=$(awk -F, 'NR > 1 && $4 != "finished"' "$out/games.csv" 2>/dev/null | wc -l)
 levels_played=$(awk -F, 'NR > 1 { print $1 "-" $2 }' "$out/games.csv" 2>/dev/null | sort -u | wc -l)
-grep '^memory' "$log" | tail -n 3 || true
+grep -E '^(memory|peak resident)' "$log" | tail -n 4 || true
 grep 'steps a second' "$log" || true
 echo "games $games over $levels_played levels in $(( (end - start) / 60 )) min $(( (end - start) % 60 )) s;" \
      "not finished $unfinished; faults $faults; sanitizer reports $sanitizer; autoplay status $status"

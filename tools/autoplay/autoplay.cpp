@@ -23,7 +23,7 @@
 //                     real time (the long run), new seeds each round
 //   --memory-every S  log memory in use every S real seconds; with
 //   --max-growth-kb K fail when memory in use grows more than K KiB over
-//                     what it was once every level had been played once
+//                     what it was once the first level had been played
 //                     (with either, every movie's pictures and sounds are
 //                     loaded before the first game: what the game keeps
 //                     once shown is not growth)
@@ -33,6 +33,7 @@
 // Exit status: 0 all finished without faults; 1 some failed; 2 bad usage or
 // missing data; 3 memory grew too much.
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -483,10 +484,10 @@ int main(int argc, char** argv)
     using clock = std::chrono::steady_clock;
     const auto t0 = clock::now();
     auto elapsed_s = [&] { return std::chrono::duration<double>(clock::now() - t0).count(); };
-    // The long run's memory: what the game keeps for good once it has met a
-    // level (its pictures, the block pool at its high-water mark) is in after
-    // every level has been played once: that is the baseline, and from then
-    // on memory in use must not grow.
+    // The long run's memory: what the game keeps for good once it has played
+    // (the block pool, the tables that grow to a level's size) is in after
+    // the first level has been played with every seed: that is the
+    // baseline, and from then on memory in use must not grow.
     const bool watch_memory = o.memory_every_s > 0 || o.max_growth_kb >= 0;
     // The pictures and sounds the game keeps once it has shown or played
     // them are all in before the first game, so that one first met late (a
@@ -536,12 +537,13 @@ int main(int argc, char** argv)
             }
             if (time_up())
                 break;
-        }
-        if (watch_memory && round == 0 && !time_up()) {
-            baseline = peak = memory_in_use();
-            have_baseline = true;
-            std::printf("memory %.1f min: %s in use once every level had been played (the baseline)\n",
-                        elapsed_s() / 60, mib(baseline).c_str());
+            if (watch_memory && !have_baseline) {
+                baseline = memory_in_use();
+                peak = std::max(peak, baseline);
+                have_baseline = true;
+                std::printf("memory %.1f min: %s in use once the first level had been played (the baseline)\n",
+                            elapsed_s() / 60, mib(baseline).c_str());
+            }
         }
         ++round;
     } while (!time_up() && o.for_minutes > 0);
@@ -559,8 +561,13 @@ int main(int argc, char** argv)
         std::printf("memory: baseline %s, peak %s, at the end %s (%+ld KiB)\n", mib(baseline).c_str(),
                     mib(peak).c_str(), mib(end).c_str(), (long(end) - long(baseline)) / 1024);
     } else if (watch_memory) {
-        std::printf("memory: no baseline (the time was up before every level had been played once); peak %s\n",
+        std::printf("memory: no baseline (the time was up before the first level had been played); peak %s\n",
                     mib(peak).c_str());
+    }
+    if (watch_memory) {
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        std::printf("peak resident memory: %.1f MiB\n", double(ru.ru_maxrss) / 1024.0);
     }
     headless_close();
     if (grew) {
