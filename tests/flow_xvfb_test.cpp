@@ -54,6 +54,7 @@
 #include "play_autopilot.h"
 #include "screens/highscores_screen.h"
 #include "screens/map.h"
+#include "screens/qnet_board.h"
 #include "screens/panels.h"
 #include "screens/scorecards.h"
 
@@ -113,6 +114,7 @@ protected:
         bats_destroy();
         hud_free();
         score_box_free();
+        qnet_board_reset();  // its icon holds images of the archive about to go
         engine_movies_reset();
         phys_shutdown();
         game_loop_reset();

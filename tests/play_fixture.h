@@ -30,6 +30,7 @@
 #include "play/tobo-specials.h"
 #include "screens/highscores_screen.h"
 #include "screens/menu.h"
+#include "screens/qnet_board.h"
 
 // A mouse-action of two variants (working, greyed out) whose clicked state
 // of variant 0 reports `command`.
@@ -133,6 +134,7 @@ protected:
         bats_destroy();
         hud_free();
         score_box_free();
+        qnet_board_reset();
         high_scores_reset();
         engine_movies_reset();
         phys_shutdown();
