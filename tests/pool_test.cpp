@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace {
 
@@ -22,6 +27,34 @@ TEST(Pool, SizeClassesRoundUpToEightByteSteps)
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// With the address sanitizer a freed block is poisoned while it waits and
+// comes back last, so a pointer kept past pool_free is reported.
+TEST(Pool, AFreedBlockIsPoisonedUntilItIsHandedOutAgain)
+{
+    auto* a = static_cast<char*>(pool_alloc(100));
+    pool_free(a);
+    EXPECT_TRUE(__asan_address_is_poisoned(a + 8));
+    EXPECT_TRUE(__asan_address_is_poisoned(a + 103));
+    EXPECT_DEATH(
+        {
+            volatile char c = a[16];
+            (void)c;
+        },
+        "use-after-poison");
+    std::vector<void*> taken;
+    void* p = nullptr;
+    while (p != a && taken.size() < 100000) {
+        p = pool_alloc(100);
+        taken.push_back(p);
+    }
+    ASSERT_EQ(p, a) << "the freed block comes back";
+    EXPECT_FALSE(__asan_address_is_poisoned(a + 8));
+    std::memset(a, 0, 104);
+    for (void* q : taken)
+        pool_free(q);
+}
+#else
 TEST(Pool, FreedSmallBlocksAreReusedLastInFirstOut)
 {
     void* a = pool_alloc(100);
@@ -33,6 +66,7 @@ TEST(Pool, FreedSmallBlocksAreReusedLastInFirstOut)
     pool_free(a);
     pool_free(b);
 }
+#endif
 
 TEST(Pool, PrewarmFillsTheClassList)
 {

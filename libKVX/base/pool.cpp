@@ -3,15 +3,56 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define POOL_CHECKED 1
+#else
+#define POOL_CHECKED 0
+#endif
+
 namespace {
 
 // Free-list heads, one per size class; a free block links to the next through
 // its first word.  Lives for the whole process.
 struct PoolState {
     void* heads[POOL_CLASSES] = {};
+    void* tails[POOL_CLASSES] = {};  // checked builds only: the list's last block
     PoolCounters counters;
 };
 PoolState pool;
+
+// In a build with the address sanitizer a block on a free list is poisoned
+// past its first word (the link, left readable so the leak checker follows
+// the list), so a read or write through a pointer kept after pool_free is
+// reported with both stacks; freed blocks join the end of their list, so a
+// block is handed out again as late as possible and a stale pointer is caught
+// long after the free.  Other builds hand out the most recently freed block
+// first (warm in the cache).
+void poison(void* p, uint32_t n)
+{
+#if POOL_CHECKED
+    ASAN_POISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+void unpoison(void* p, uint32_t n)
+{
+#if POOL_CHECKED
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+    (void)p, (void)n;
+#endif
+}
+
+// The next block after a free block (its first word).
+void* link_get(void* block)
+{
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+void link_set(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
 // The size word sits in the 4 bytes before the handed-out address; the
 // system block starts there.  Blocks are 8-aligned from the system, so the
@@ -46,7 +87,10 @@ void* pool_alloc(size_t size)
     uint32_t usable = static_cast<uint32_t>((k + 1) * POOL_STEP);
     if (k < POOL_CLASSES && pool.heads[k]) {
         void* p = pool.heads[k];
-        std::memcpy(&pool.heads[k], p, sizeof(void*));
+        pool.heads[k] = link_get(p);
+        if (!pool.heads[k])
+            pool.tails[k] = nullptr;
+        unpoison(p, usable);
         *size_word(p) = usable;
         return p;
     }
@@ -80,8 +124,18 @@ void pool_free(void* p)
     uint32_t s = *size_word(p);
     uint32_t k = (s - 1) / POOL_STEP;
     if (k < POOL_CLASSES) {
-        std::memcpy(p, &pool.heads[k], sizeof(void*));
-        pool.heads[k] = p;
+        poison(static_cast<char*>(p) + sizeof(void*), s - uint32_t(sizeof(void*)));
+        if (POOL_CHECKED) {
+            link_set(p, nullptr);
+            if (pool.tails[k])
+                link_set(pool.tails[k], p);
+            else
+                pool.heads[k] = p;
+            pool.tails[k] = p;
+        } else {
+            link_set(p, pool.heads[k]);
+            pool.heads[k] = p;
+        }
         return;
     }
     pool.counters.system_bytes -= s;
@@ -112,7 +166,7 @@ size_t pool_free_count(int k)
     if (k < 0 || k >= POOL_CLASSES)
         return 0;
     size_t n = 0;
-    for (void* p = pool.heads[k]; p; std::memcpy(&p, p, sizeof(void*)))
+    for (void* p = pool.heads[k]; p; p = link_get(p))
         ++n;
     return n;
 }
