@@ -283,7 +283,9 @@ TEST_F(SceneTest, UpdateOrderAndMouseBlockDepth)
     EXPECT_EQ(depths, (std::vector<int>{1, 1, 0}));
     EXPECT_EQ(mouse_block_depth(), 0);
 
-    // Without dialogs the base is not blocked.
+    // Without dialogs the base is not blocked.  The probe goes with the
+    // replaced base.
+    probe = nullptr;
     scene_replace(scene_new(Other::layer()));
     depths.clear();
     scene_update(&real_clock);
