@@ -3,8 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+// The poisoning macros do nothing in a build without the address sanitizer.
 #include <sanitizer/asan_interface.h>
+
+// In a build with the address sanitizer a block on a free list is poisoned
+// past its first word (the link, left readable so the leak checker follows
+// the list), so a read or write through a pointer kept after pool_free is
+// reported with both stacks; freed blocks join the end of their list, so a
+// block is handed out again as late as possible and a stale pointer is caught
+// long after the free.  Other builds hand out the most recently freed block
+// first (warm in the cache).
+#if defined(__SANITIZE_ADDRESS__)
 #define POOL_CHECKED 1
 #else
 #define POOL_CHECKED 0
@@ -20,30 +29,6 @@ struct PoolState {
     PoolCounters counters;
 };
 PoolState pool;
-
-// In a build with the address sanitizer a block on a free list is poisoned
-// past its first word (the link, left readable so the leak checker follows
-// the list), so a read or write through a pointer kept after pool_free is
-// reported with both stacks; freed blocks join the end of their list, so a
-// block is handed out again as late as possible and a stale pointer is caught
-// long after the free.  Other builds hand out the most recently freed block
-// first (warm in the cache).
-void poison(void* p, uint32_t n)
-{
-#if POOL_CHECKED
-    ASAN_POISON_MEMORY_REGION(p, n);
-#else
-    (void)p, (void)n;
-#endif
-}
-void unpoison(void* p, uint32_t n)
-{
-#if POOL_CHECKED
-    ASAN_UNPOISON_MEMORY_REGION(p, n);
-#else
-    (void)p, (void)n;
-#endif
-}
 
 // The next block after a free block (its first word).
 void* link_get(void* block)
@@ -90,7 +75,7 @@ void* pool_alloc(size_t size)
         pool.heads[k] = link_get(p);
         if (!pool.heads[k])
             pool.tails[k] = nullptr;
-        unpoison(p, usable);
+        ASAN_UNPOISON_MEMORY_REGION(p, usable);
         *size_word(p) = usable;
         return p;
     }
@@ -124,7 +109,7 @@ void pool_free(void* p)
     uint32_t s = *size_word(p);
     uint32_t k = (s - 1) / POOL_STEP;
     if (k < POOL_CLASSES) {
-        poison(static_cast<char*>(p) + sizeof(void*), s - uint32_t(sizeof(void*)));
+        ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), s - sizeof(void*));
         if (POOL_CHECKED) {
             link_set(p, nullptr);
             if (pool.tails[k])
