@@ -795,23 +795,20 @@ TEST_F(FlowTest, AQuitSignalSavesAndEndsTheProgram)
         scene_stack_reset();
         game_new(1);
         save_files_reset();
-        switch (c.after) {
-        case After::game_saved:
-            ASSERT_EQ(game_load_all(), 1) << c.name;
-            EXPECT_EQ(game.area, 0) << c.name;
-            EXPECT_EQ(game.level, 1) << c.name;
-            EXPECT_EQ(game.score, 4321u) << c.name;
-            break;
-        case After::old_save_kept:
-            ASSERT_EQ(game_load_all(), 1) << c.name;
-            EXPECT_EQ(game.area, 2) << c.name;
-            EXPECT_EQ(game.level, 5) << c.name;
-            EXPECT_EQ(game.score, 777u) << c.name;
-            break;
-        case After::no_save:
+        if (c.after == After::no_save) {
             EXPECT_FALSE(fs::exists(save_file)) << c.name;
-            break;
+            continue;
         }
+        // The game in play (area 0, level 1) or the save from before start-up.
+        struct Saved {
+            int area, level;
+            uint32_t score;
+        };
+        const Saved want = c.after == After::game_saved ? Saved{0, 1, 4321} : Saved{2, 5, 777};
+        ASSERT_EQ(game_load_all(), 1) << c.name;
+        EXPECT_EQ(game.area, want.area) << c.name;
+        EXPECT_EQ(game.level, want.level) << c.name;
+        EXPECT_EQ(game.score, want.score) << c.name;
     }
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         signal(sig, SIG_DFL);
