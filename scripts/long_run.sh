@@ -6,8 +6,9 @@
 # use growing more than 1 MiB over what it was once the first level had been
 # played.  Every picture and sound the game keeps once shown is loaded
 # before the first game, so a picture first met late is not taken for
-# growth; what is left to grow is the block pool's high-water mark and the
-# tool's own table (a row a game).  The levels go round area by area: level
+# growth, and the block pool's free blocks (kept for reuse: the busiest
+# level so far) do not count as in use; what is left to grow is the tables
+# that grow to a level's size and the tool's own table (a row a game).  The levels go round area by area: level
 # 0 of areas 0..14, then level 1 of each, and so on, so that every area is
 # played early even when a round of all 120 takes longer than the run.  Games the bot did not finish are not
 # failures here (the table shows them; autoplay's own runs judge the levels).

@@ -92,4 +92,29 @@ TEST(Pool, GrowCopiesOldContentsAndCallocClears)
     pool_free(nullptr);
 }
 
+
+TEST(Pool, CountsTheBlocksWaitingOnTheFreeLists)
+{
+    // Every block of the 64-byte class waiting now, and one more from the
+    // system; all freed again: one more block waits than before.
+    const PoolCounters before = pool_counters();
+    std::vector<void*> small(pool_free_count(7) + 1);
+    for (void*& p : small)
+        p = pool_alloc(60);
+    void* large = pool_alloc(5000);  // from the system, back to it when freed
+    for (void* p : small)
+        pool_free(p);
+    pool_free(large);
+    PoolCounters now = pool_counters();
+    EXPECT_EQ(now.free_blocks, before.free_blocks + 1);
+    EXPECT_EQ(now.free_bytes, before.free_bytes + 64);
+    EXPECT_EQ(now.system_bytes - now.free_bytes, before.system_bytes - before.free_bytes);
+    // Taken again from its list: no longer waiting.
+    void* again = pool_alloc(64);
+    now = pool_counters();
+    EXPECT_EQ(now.free_blocks, before.free_blocks);
+    EXPECT_EQ(now.free_bytes, before.free_bytes);
+    pool_free(again);
+}
+
 }  // namespace

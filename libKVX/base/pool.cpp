@@ -46,7 +46,7 @@ void link_set(void* block, void* next) { std::memcpy(block, &next, sizeof next);
 // so we keep a full 8-byte header instead and store the size word in its
 // second half.  This keeps every returned address 8-aligned (the size word
 // is still "the 32-bit word just before the address").
-constexpr size_t HEADER = 8;
+constexpr size_t HEADER = POOL_HEADER;
 
 uint32_t* size_word(void* p) { return reinterpret_cast<uint32_t*>(static_cast<char*>(p) - 4); }
 
@@ -77,6 +77,8 @@ void* pool_alloc(size_t size)
             pool.tails[k] = nullptr;
         ASAN_UNPOISON_MEMORY_REGION(p, usable);
         *size_word(p) = usable;
+        --pool.counters.free_blocks;
+        pool.counters.free_bytes -= usable;
         return p;
     }
     return from_system(usable);
@@ -121,6 +123,8 @@ void pool_free(void* p)
             link_set(p, pool.heads[k]);
             pool.heads[k] = p;
         }
+        ++pool.counters.free_blocks;
+        pool.counters.free_bytes += s;
         return;
     }
     pool.counters.system_bytes -= s;

@@ -13,6 +13,7 @@
 
 constexpr int POOL_CLASSES = 65;       // classes of 8, 16, ..., 520 bytes
 constexpr uint32_t POOL_STEP = 8;
+constexpr size_t POOL_HEADER = 8;   // bytes each block takes from the system before its usable ones
 
 // Returns a block of at least `size` bytes (0 counts as 1), not cleared.
 void* pool_alloc(size_t size);
@@ -38,6 +39,8 @@ size_t pool_free_count(int k);
 struct PoolCounters {
     uint64_t system_blocks = 0;  // blocks taken from the system so far
     uint64_t system_bytes = 0;   // bytes of system blocks held now
+    uint64_t free_blocks = 0;    // small blocks waiting on the free lists now
+    uint64_t free_bytes = 0;     // their usable bytes (each also holds POOL_HEADER more)
 };
 // The counters (tests and statistics).
 PoolCounters pool_counters();

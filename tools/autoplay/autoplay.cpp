@@ -49,6 +49,7 @@
 #include "clock.h"
 #include "movie.h"
 #include "movie_library.h"
+#include "pool.h"
 #include "wad.h"
 #include "play/bot.h"
 #include "play/game_state.h"
@@ -240,13 +241,23 @@ void load_every_movie()
             movie_load_resources(m, the_wad);
 }
 
-// Bytes the program has taken from the allocator and not given back.
+// Bytes the program has taken from the allocator and not given back, less
+// the block pool's free blocks: the pool keeps every small block it ever
+// took for reuse, so its high-water mark (the busiest scene so far: a level
+// with many breathing bricks and effects takes a megabyte more) is not
+// memory in use.
 size_t memory_in_use()
 {
-    if (__sanitizer_get_current_allocated_bytes)
-        return __sanitizer_get_current_allocated_bytes();
-    struct mallinfo2 mi = mallinfo2();
-    return mi.uordblks + mi.hblkhd;
+    size_t taken;
+    if (__sanitizer_get_current_allocated_bytes) {
+        taken = __sanitizer_get_current_allocated_bytes();
+    } else {
+        struct mallinfo2 mi = mallinfo2();
+        taken = mi.uordblks + mi.hblkhd;
+    }
+    PoolCounters pc = pool_counters();
+    size_t waiting = pc.free_bytes + pc.free_blocks * POOL_HEADER;
+    return taken > waiting ? taken - waiting : 0;
 }
 
 std::string mib(size_t bytes)
@@ -485,7 +496,7 @@ int main(int argc, char** argv)
     const auto t0 = clock::now();
     auto elapsed_s = [&] { return std::chrono::duration<double>(clock::now() - t0).count(); };
     // The long run's memory: what the game keeps for good once it has played
-    // (the block pool, the tables that grow to a level's size) is in after
+    // (the tables that grow to a level's size) is in after
     // the first level has been played with every seed: that is the
     // baseline, and from then on memory in use must not grow.
     const bool watch_memory = o.memory_every_s > 0 || o.max_growth_kb >= 0;
