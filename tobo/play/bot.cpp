@@ -21,6 +21,7 @@ constexpr float CROSSING_HORIZON_S = 8;       // how far ahead a ball's way down
 constexpr float AIM_HORIZON_S = 4;            // how far an aimed path is followed
 constexpr int AIM_CANDIDATES = 9;
 constexpr float AIM_REACH = 0.38f;            // aims within this share of the bat's width from its centre
+constexpr float AIM_SAFE_SPREADS = 2;         // and this many aim-error spreads inside the bat's reach
 constexpr float RELEASE_STEP_PX = 15;         // bat places tried for a release
 constexpr uint32_t RELEASE_HOLD_MS = 150;     // a riding ball is carried at least this long
 constexpr uint32_t RELEASE_LIMIT_MS = 3000;   // and at most this long
@@ -229,11 +230,19 @@ float path_score(Vec2 p, Vec2 v, bool fire, float bricks_x)
 // the bot foresees are not what the ball does (the bat cannot get under a
 // ball that near a wall, say): any part of the bat, at random, as a player
 // tries something else.
+//
+// Aims stay inside what the bat reaches (its half length and half the
+// ball) by two spreads of the bot's aim error, so an ordinary miss still
+// meets the bat; the nearer the hand is to perfect, the nearer the end it
+// may aim.  A quiet bot takes that risk and aims anywhere.
 float choose_aim(float x, float s, int width, bool fire, bool quiet)
 {
-    const float band = AIM_REACH * float(width);
+    const float reach = AIM_REACH * float(width);
     if (quiet)
-        return band * float(2 * unit() - 1);
+        return reach * float(2 * unit() - 1);
+    const float safe = bat_box_length(game.bat_size) / 2 + BALL_RADIUS / 2 -
+                       AIM_SAFE_SPREADS * bot.skill.aim_error_px;
+    const float band = std::clamp(safe, 0.0f, reach);
     float bricks_x = bricks_middle_x();
     float best_e = 0, best = -1e9f;
     for (int i = 0; i < AIM_CANDIDATES; ++i) {
