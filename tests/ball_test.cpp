@@ -110,6 +110,40 @@ TEST_F(BallTest, AFreeBallAtRestIsSentOnItsWay)
     EXPECT_NEAR(std::fabs(angle_from_up(ball_velocity(b))), 7.5, 0.01);
 }
 
+// The walls -------------------------------------------------------------------------------
+
+struct WallCase {
+    const char* what;
+    float x, y, vx, vy;        // the ball after a step
+    float want_x, want_y;      // where the next step's rules leave it
+    float sign_vx, sign_vy;    // the sign its velocity must have then (0: unchanged)
+};
+
+TEST_F(BallTest, ABallDrivenIntoAWallIsPutBackMovingAway)
+{
+    const float left = float(WALL_LEFT_X) + BALL_RADIUS, right = float(WALL_RIGHT_X) - BALL_RADIUS;
+    const float top = float(WALL_TOP_Y) + BALL_RADIUS;
+    const WallCase cases[] = {
+        {"through the right wall", 611, 553, 173, 245, right, 553, -1, 1},
+        {"deep in the left wall", left - 8, 300, -150, 200, left, 300, 1, 1},
+        {"into the top wall", 300, top - 7, 150, -200, 300, top, 1, 1},
+        {"into a top corner", right + 9, top - 9, 200, -150, right, top, -1, 1},
+        {"an ordinary bounce's depth", right + 2.5f, 300, 200, 150, right + 2.5f, 300, 0, 0},
+        {"away from the wall already", right + 8, 300, -200, 150, right, 300, -1, 1},
+    };
+    for (const WallCase& c : cases) {
+        balls_free_all();
+        ball* b = free_ball(c.x, c.y, c.vx, c.vy);
+        balls_step();
+        Vec2 p = ball_position(b), v = ball_velocity(b);
+        EXPECT_NEAR(p.x, c.want_x, 0.01) << c.what;
+        EXPECT_NEAR(p.y, c.want_y, 0.01) << c.what;
+        EXPECT_NEAR(speed(b), std::hypot(c.vx, c.vy), 0.01) << c.what;
+        EXPECT_EQ(v.x * (c.sign_vx ? c.sign_vx : c.vx) > 0, true) << c.what;
+        EXPECT_EQ(v.y * (c.sign_vy ? c.sign_vy : c.vy) > 0, true) << c.what;
+    }
+}
+
 // Angle correction ----------------------------------------------------------------------
 
 struct AngleCase {

@@ -190,9 +190,13 @@ TEST_F(HeadlessTest, TheWatchSeesLostBallsAndFaults)
     }
     EXPECT_TRUE(rest);
     EXPECT_TRUE(stall);
-    // A ball pushed through the left wall is outside.
+    // A ball through the left wall is outside.  (The game's own steps put a
+    // ball driven into a wall back; with the clock held nothing steps, and
+    // the watch still looks.)
+    game_clock.flags |= CLOCK_PAUSED;
     phys_set_position(b->geom, 2, 300);
     headless_step(HeadlessInput{300, 0});
+    game_clock.flags &= ~CLOCK_PAUSED;
     EXPECT_EQ(headless_watch().faults.back().fault, HeadlessFault::outside);
 }
 

@@ -68,6 +68,34 @@ void rotate_velocity(ball* b, float angle)
     set_velocity(b, {v.x * c - v.y * s, v.x * s + v.y * c});
 }
 
+// A ball more than half its radius into a wall is put back against it,
+// moving away from it.  The bat jumps to the pointer in one step and can
+// drive a ball beside it into the side wall faster than the contacts push it
+// out; an ordinary bounce never goes that deep (3 px a step at the top
+// speed), so it is left to the contacts.
+void keep_inside_walls(ball* b)
+{
+    constexpr float DEPTH = BALL_RADIUS / 2;
+    const float left = float(WALL_LEFT_X) + BALL_RADIUS, right = float(WALL_RIGHT_X) - BALL_RADIUS;
+    const float top = float(WALL_TOP_Y) + BALL_RADIUS;
+    Vec2 p = ball_position(b), v = ball_velocity(b);
+    if (p.x >= left - DEPTH && p.x <= right + DEPTH && p.y >= top - DEPTH)
+        return;
+    if (p.x < left - DEPTH) {
+        p.x = left;
+        v.x = std::fabs(v.x);
+    } else if (p.x > right + DEPTH) {
+        p.x = right;
+        v.x = -std::fabs(v.x);
+    }
+    if (p.y < top - DEPTH) {
+        p.y = top;
+        v.y = std::fabs(v.y);
+    }
+    phys_set_position(b->geom, p.x, p.y);
+    set_velocity(b, v);
+}
+
 void ball_step(ball* b)
 {
     phys_flatten(b->geom, 1, 1, 0);
@@ -77,6 +105,7 @@ void ball_step(ball* b)
         Vec2 p = riding_spot(b);
         phys_set_position(b->geom, p.x, p.y);
     } else {
+        keep_inside_walls(b);
         Vec2 v = ball_velocity(b);
         if (std::hypot(v.x, v.y) < GEOM_EPSILON) {
             // A free ball at rest would stay so for ever (the speed clamp
