@@ -228,21 +228,22 @@ float path_score(Vec2 p, Vec2 v, bool fire, float bricks_x)
 // The meeting point on the bat that sends the ball, crossing at x with
 // speed s, toward a breakable brick.  Long without a brick hit the paths
 // the bot foresees are not what the ball does (the bat cannot get under a
-// ball that near a wall, say): any part of the bat, at random, as a player
-// tries something else.
+// ball that near a wall, say): any part of the bat it aims with, at
+// random, as a player tries something else.
 //
 // Aims stay inside what the bat reaches (its half length and half the
 // ball) by two spreads of the bot's aim error, so an ordinary miss still
 // meets the bat; the nearer the hand is to perfect, the nearer the end it
-// may aim.  A quiet bot takes that risk and aims anywhere.
+// may aim.  A quiet bot keeps to that band too (aiming anywhere lost more
+// balls than the loops it broke).
 float choose_aim(float x, float s, int width, bool fire, bool quiet)
 {
     const float reach = AIM_REACH * float(width);
-    if (quiet)
-        return reach * float(2 * unit() - 1);
     const float safe = bat_box_length(game.bat_size) / 2 + BALL_RADIUS / 2 -
                        AIM_SAFE_SPREADS * bot.skill.aim_error_px;
     const float band = std::clamp(safe, 0.0f, reach);
+    if (quiet)
+        return band * float(2 * unit() - 1);
     float bricks_x = bricks_middle_x();
     float best_e = 0, best = -1e9f;
     for (int i = 0; i < AIM_CANDIDATES; ++i) {
