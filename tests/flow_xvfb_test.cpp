@@ -108,9 +108,7 @@ protected:
     {
         updates_per_frame = 1;
         scene_stack_reset();
-        balls_free_all();
-        items_clear_all();
-        bricks_clear_all();
+        game_field_free();
         bats_destroy();
         hud_free();
         score_box_free();

@@ -124,12 +124,7 @@ protected:
     void TearDown() override
     {
         scene_stack_reset();
-        balls_free_all();
-        items_clear_all();
-        lasers_clear_all();
-        shields_clear_all();
-        events_clear();
-        bricks_clear_all();
+        game_field_free();
         bricks_init();
         bats_destroy();
         hud_free();
