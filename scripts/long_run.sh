@@ -8,9 +8,10 @@
 # before the first game, so a picture first met late is not taken for
 # growth, and the block pool's free blocks (kept for reuse: the busiest
 # level so far) do not count as in use; what is left to grow is the tables
-# that grow to a level's size and the tool's own table (a row a game).  The levels go round area by area: level
-# 0 of areas 0..14, then level 1 of each, and so on, so that every area is
-# played early even when a round of all 120 takes longer than the run.  Games the bot did not finish are not
+# that grow to a level's size and the tool's own table (a row a game).
+# The levels go round area by area: level 0 of areas 0..14, then level 1 of
+# each, and so on, so that every area is played early even when a round of
+# all 120 takes longer than the run.  Games the bot did not finish are not
 # failures here (the table shows them; autoplay's own runs judge the levels).
 #
 #   scripts/long_run.sh [MINUTES]      (default 60)
@@ -18,10 +19,10 @@
 # Environment: BUILD_DIR (default build-asan) is a sanitizer build tree
 # (cmake -DKVX_SANITIZE=ON) holding tools/autoplay/autoplay; it is configured
 # and built when missing.  DATA_DIR (default BUILD_DIR) holds data.wad (the
-# archive is the same in every build: build/ will do).  SKILL (default average), LEVELS
-# (default the whole campaign in the order above), MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB
-# (default 1024), OUT (default BUILD_DIR/long-run) for the log, the table and
-# the replays.  CI runs a short version (ctest long_run_short): a minute
+# archive is the same in every build: build/ will do).  SKILL (default
+# average), LEVELS (default the whole campaign in the order above),
+# MEMORY_EVERY (default 60 seconds), MAX_GROWTH_KB (default 1024), OUT
+# (default BUILD_DIR/long-run) for the log, the table and the replays.  CI runs a short version (ctest long_run_short): a minute
 # over two levels (LEVELS="0-0 0-5", so that they are played more than once).
 set -euo pipefail
 

@@ -79,21 +79,25 @@ void keep_inside_walls(ball* b)
     const float left = float(WALL_LEFT_X) + BALL_RADIUS, right = float(WALL_RIGHT_X) - BALL_RADIUS;
     const float top = float(WALL_TOP_Y) + BALL_RADIUS;
     Vec2 p = ball_position(b), v = ball_velocity(b);
-    if (p.x >= left - DEPTH && p.x <= right + DEPTH && p.y >= top - DEPTH)
-        return;
+    bool moved = false;
     if (p.x < left - DEPTH) {
         p.x = left;
         v.x = std::fabs(v.x);
+        moved = true;
     } else if (p.x > right + DEPTH) {
         p.x = right;
         v.x = -std::fabs(v.x);
+        moved = true;
     }
     if (p.y < top - DEPTH) {
         p.y = top;
         v.y = std::fabs(v.y);
+        moved = true;
     }
-    phys_set_position(b->geom, p.x, p.y);
-    set_velocity(b, v);
+    if (moved) {
+        phys_set_position(b->geom, p.x, p.y);
+        set_velocity(b, v);
+    }
 }
 
 void ball_step(ball* b)

@@ -8,11 +8,12 @@
 //  * it aims: the part of the bat that meets the ball decides where the ball
 //    goes, so it picks the part whose outgoing path (as the game corrects
 //    it) reaches a brick that can still be broken, soonest, or else heads
-//    for the side where bricks are left;
+//    for the side where bricks are left; it aims only so far from the bat's
+//    centre that its aim error (two spreads of it) still meets the bat;
 //  * when no brick has been hit for 20 s its aims did not work out (the bat
 //    cannot get under a ball that near a wall, say): every time a ball comes
-//    down, even where it came down before, it meets it with any part of the
-//    bat, at random, as a player tries something else;
+//    down, even where it came down before, it meets it with a part of the
+//    bat it aims with, at random, as a player tries something else;
 //  * a ball riding the bat is carried to where its launch path reaches such
 //    a brick, then released;
 //  * with the laser bat it fires whenever a breakable brick is above a gun;

@@ -496,9 +496,9 @@ int main(int argc, char** argv)
     const auto t0 = clock::now();
     auto elapsed_s = [&] { return std::chrono::duration<double>(clock::now() - t0).count(); };
     // The long run's memory: what the game keeps for good once it has played
-    // (the tables that grow to a level's size) is in after
-    // the first level has been played with every seed: that is the
-    // baseline, and from then on memory in use must not grow.
+    // (the tables that grow to a level's size) is in after the first level
+    // has been played with every seed: that is the baseline, and from then
+    // on memory in use must not grow.
     const bool watch_memory = o.memory_every_s > 0 || o.max_growth_kb >= 0;
     // The pictures and sounds the game keeps once it has shown or played
     // them are all in before the first game, so that one first met late (a
